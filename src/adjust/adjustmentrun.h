@@ -1,0 +1,58 @@
+#ifndef QUARNEL_ADJUSTMENTRUN_H
+#define QUARNEL_ADJUSTMENTRUN_H
+
+#include <QLoggingCategory>
+#include <QString>
+
+namespace quarnel {
+
+// Every line written to a copy is also sent here as a debug message (the text
+// with its line feed, as qDebug quotes a string); the batch command turns it off.
+Q_DECLARE_LOGGING_CATEGORY(lcAdjustedLines)
+
+// The two things a run may need to ask whoever started it.
+class AdjustmentQuestions
+{
+public:
+    virtual ~AdjustmentQuestions() = default;
+    // A file (or a link) already stands where the copy goes: replace it?
+    virtual bool replaceExistingCopy(const QString &outputPath) = 0;
+    // The second line lacks "Conditions log": adjust the file all the same?
+    virtual bool adjustUnrecognisedFile(const QString &inputPath) = 0;
+};
+
+enum class RunResult {
+    Created,
+    InputUnopenable,
+    ReadFailed,
+    OutputUnopenable,
+    WriteFailed,
+    AbortedAtHeader,
+    OverwriteDeclined,
+};
+
+struct RunOutcome
+{
+    RunResult result;
+    QString outputPath; // empty when the run ended before deriving it
+};
+
+// The copy's path: "_adjusted" four characters before the end, so that
+// "quarnel.txt" gives "quarnel_adjusted.txt"; for a file name shorter than
+// four characters, in front of the file name. Always beside the input and
+// never the input's own path.
+QString adjustedPath(const QString &inputPath);
+
+// Writes the adjusted copy of the log at `inputPath` beside it. The copy is
+// built in a temporary file and takes its place only when complete, so a
+// failed or aborted run leaves no partial file and an earlier copy intact; the
+// input is only read. Memory use does not depend on the size of the log.
+RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions);
+
+// What the user is told about an outcome; empty for a declined overwrite,
+// which ends the run silently.
+QString statusText(const RunOutcome &outcome);
+
+} // namespace quarnel
+
+#endif

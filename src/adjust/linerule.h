@@ -1,0 +1,30 @@
+#ifndef QUARNEL_LINERULE_H
+#define QUARNEL_LINERULE_H
+
+#include <QByteArray>
+#include <QString>
+
+class QTextCodec;
+
+namespace quarnel {
+
+// The text to write for one log line (without its line break), line feed
+// included; empty for an empty line.
+//
+// A data line begins with '1' or '2' and does not contain "monitoring"; its
+// tab-separated fields are the time stamp, the temperature and a third value.
+// Its temperature is corrected and printed with one decimal and the line is
+// cut to those three fields. Everything else is copied unchanged: other
+// lines, a "nan" temperature, a temperature that is not a number (a reading
+// must never be invented) and a data line with fewer than three fields.
+QString adjustLine(const QString &line);
+
+// The same rule on the line's bytes, appended to `out`. Any ASCII-compatible
+// encoding works: what is copied is copied byte for byte, and only the
+// temperature field is decoded, with `codec` (Latin-1 when null), to be read.
+void appendAdjustedLine(const char *begin, const char *end, const QTextCodec *codec,
+                        QByteArray &out);
+
+} // namespace quarnel
+
+#endif

@@ -1,0 +1,23 @@
+#ifndef QUARNEL_NUMBERTEXT_H
+#define QUARNEL_NUMBERTEXT_H
+
+#include <QByteArray>
+
+class QTextCodec;
+
+namespace quarnel {
+
+// Reads a temperature field the way QString::toFloat(&ok) reads the field's
+// text after decoding it with `codec` (Latin-1 when null): the same value and
+// the same verdict, for every input. Plain decimals such as "-12.5" take a
+// short exact path; anything else goes through the toolkit itself.
+bool readTemperature(const char *begin, const char *end, const QTextCodec *codec, float *value);
+
+// Appends `value` as QString::asprintf("%.1f", value) prints it: exact ties
+// round away from zero ("-2.25" gives "-2.3"), a negative value that rounds to
+// zero keeps its sign ("-0.0"), negative zero itself prints "0.0".
+void appendOneDecimal(double value, QByteArray &out);
+
+} // namespace quarnel
+
+#endif

@@ -1,0 +1,14 @@
+#include "mainwindow.h"
+
+#include <QApplication>
+#include <QIcon>
+
+int main(int argc, char *argv[])
+{
+    QApplication app(argc, argv);
+    // Every window without an icon of its own shows this one, message boxes included.
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/quarnelAdjuster_Icon.ico")));
+    MainWindow window;
+    window.show();
+    return app.exec();
+}

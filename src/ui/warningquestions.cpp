@@ -1,0 +1,34 @@
+#include "warningquestions.h"
+
+#include "mainwindow.h"
+
+#include <QMessageBox>
+
+namespace {
+
+bool askToGoOn(const QString &text)
+{
+    QMessageBox box;
+    box.setWindowTitle(MainWindow::tr("Warning"));
+    box.setIcon(QMessageBox::Warning);
+    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setText(text);
+    box.exec();
+    const int answer = box.result();
+    return answer != QMessageBox::No && answer != QMessageBox::Cancel;
+}
+
+} // namespace
+
+bool WarningQuestions::replaceExistingCopy(const QString &outputPath)
+{
+    return askToGoOn(QLatin1String("Output File ") + outputPath
+                     + QLatin1String(" already exists.<br><br>Do you want to overwrite it?"));
+}
+
+bool WarningQuestions::adjustUnrecognisedFile(const QString &inputPath)
+{
+    return askToGoOn(QLatin1String("Input File ") + inputPath
+                     + QLatin1String(" is not a original 'quarnel.txt' file.<br><br>"
+                                     "Do you want to proceed?"));
+}
