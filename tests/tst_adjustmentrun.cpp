@@ -1,4 +1,402 @@
+// The file-level run: every outcome, what is on disk afterwards, and that the
+// input is never touched.
+
+#include "adjustmentrun.h"
+#include "testsupport.h"
+
 #include <QtTest>
-class X : public QObject { Q_OBJECT };
-QTEST_APPLESS_MAIN(X)
+
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
+using namespace quarnel;
+using testsupport::readBytes;
+using testsupport::writeBytes;
+
+namespace {
+
+const QByteArray kLog = "Halcyra recorder\nConditions log\nDate\tTemperature\tHumidity\n"
+                        "2015-10-27 10:00\t20\t55\t1013\n";
+const QByteArray kAdjusted = "Halcyra recorder\nConditions log\nDate\tTemperature\tHumidity\n"
+                             "2015-10-27 10:00\t16.1\t55\n";
+
+class ScriptedAnswers : public AdjustmentQuestions
+{
+public:
+    bool replace = true;
+    bool proceed = true;
+    QStringList asked;
+
+    bool replaceExistingCopy(const QString &outputPath) override
+    {
+        asked << QLatin1String("replace ") + outputPath;
+        return replace;
+    }
+    bool adjustUnrecognisedFile(const QString &inputPath) override
+    {
+        asked << QLatin1String("proceed ") + inputPath;
+        return proceed;
+    }
+};
+
+} // namespace
+
+class TestAdjustmentRun : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+
+    void adjustedPath_data();
+    void adjustedPath();
+    void writesCopyOfFixture();
+    void transformsFileBytes_data();
+    void transformsFileBytes();
+    void headerCheck_data();
+    void headerCheck();
+    void replacingExistingCopy_data();
+    void replacingExistingCopy();
+    void inputNeverModified_data();
+    void inputNeverModified();
+    void missingInput();
+    void readErrorIsReported();
+    void writeErrorLeavesNoPartialCopy();
+    void sendsEachLineToDebugChannel();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+
+void TestAdjustmentRun::initTestCase()
+{
+    testsupport::pinLocale();
+    // Thousands of written lines would drown the test log.
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+}
+
+void TestAdjustmentRun::init()
+{
+    m_dir.reset(new QTemporaryDir);
+    QVERIFY(m_dir->isValid());
+}
+
+QString TestAdjustmentRun::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = m_dir->filePath(name);
+    if (!writeBytes(path, bytes))
+        qFatal("cannot write %s", qPrintable(path));
+    return path;
+}
+
+void TestAdjustmentRun::adjustedPath_data()
+{
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("output");
+
+    QTest::newRow("log") << "/home/ana/quarnel.txt" << "/home/ana/quarnel_adjusted.txt";
+    QTest::newRow("other extension") << "/data/quarnel.log" << "/data/quarnel_adjusted.log";
+    QTest::newRow("four characters") << "/logs/data" << "/logs/_adjusteddata";
+    QTest::newRow("five characters") << "/logs/datas" << "/logs/d_adjustedatas";
+    // Never into the directory part, never the input's own path.
+    QTest::newRow("three characters") << "/data/log" << "/data/_adjustedlog";
+    QTest::newRow("one character") << "/a/b" << "/a/_adjustedb";
+    QTest::newRow("bare short name") << "x" << "_adjustedx";
+    QTest::newRow("bare four characters") << "abcd" << "_adjustedabcd";
+}
+
+void TestAdjustmentRun::adjustedPath()
+{
+    QFETCH(QString, input);
+    QFETCH(QString, output);
+    QCOMPARE(quarnel::adjustedPath(input), output);
+}
+
+void TestAdjustmentRun::writesCopyOfFixture()
+{
+    const QString input = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    QVERIFY(QFile::copy(testsupport::fixture("quarnel.txt"), input));
+    const QByteArray before = readBytes(input);
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(input, answers);
+
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    QCOMPARE(outcome.outputPath, output);
+    QCOMPARE(statusText(outcome), QLatin1String("Created file ") + output);
+    QCOMPARE(readBytes(output), readBytes(testsupport::fixture("quarnel_expected.txt")));
+    QCOMPARE(readBytes(input), before);
+    QVERIFY(answers.asked.isEmpty());
+    QCOMPARE(testsupport::entries(m_dir->path()),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+}
+
+void TestAdjustmentRun::transformsFileBytes_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray head = "h\nConditions log\n";
+    QTest::newRow("empty file") << QByteArray() << QByteArray();
+    QTest::newRow("CRLF") << QByteArray("h\r\nConditions log\r\n2\t20\t5\r\n\r\n")
+                          << QByteArray(head + "2\t16.1\t5\n");
+    QTest::newRow("stray carriage return") << QByteArray(head + "a\rb\n") << QByteArray(head + "ab\n");
+    QTest::newRow("no final line feed") << QByteArray(head + "2\t20\t5") << QByteArray(head + "2\t16.1\t5\n");
+    QTest::newRow("empty lines dropped") << QByteArray("h\nConditions log\n\n\nx\n\n")
+                                         << QByteArray("h\nConditions log\nx\n");
+    QTest::newRow("UTF-8 mark dropped") << QByteArray("\xef\xbb\xbfh\nConditions log\n2\t20\t5\xc2\xb0\n")
+                                        << QByteArray(head + "2\t16.1\t5\xc2\xb0\n");
+    QTest::newRow("Windows-1252 kept") << QByteArray("Halcyra \xb0" "C\nConditions log \x80\n2\t20\t5\xb0\n3\t\xe9\n")
+                                       << QByteArray("Halcyra \xb0" "C\nConditions log \x80\n2\t16.1\t5\xb0\n3\t\xe9\n");
+    QTest::newRow("invalid UTF-8 after mark kept") << QByteArray("\xef\xbb\xbfh\nConditions log\n\xff\xfe x\n")
+                                                   << QByteArray(head + "\xff\xfe x\n");
+
+    QByteArray longInput = head, longOutput = head;
+    for (int i = 0; i < 20000; ++i) {
+        longInput += "2015-10-27 10:00\t20\t55\t1013\r\n";
+        longOutput += "2015-10-27 10:00\t16.1\t55\n";
+    }
+    longInput += QByteArray(300000, 'x') + "\n2\t25\t1";
+    longOutput += QByteArray(300000, 'x') + "\n2\t21.3\t1\n";
+    QTest::newRow("lines across read chunks") << longInput << longOutput;
+
+    // UTF-16 and UTF-32 logs are decoded and written in the system encoding (UTF-8 here).
+    const QString text = QStringLiteral("h\r\nConditions log\r\n2\t20\t5\u00b0\r\n");
+    const QByteArray utf8 = head + "2\t16.1\t5\xc2\xb0\n";
+    for (const char *codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
+        const QByteArray bytes = QTextCodec::codecForName(codec)->fromUnicode(QString(QChar(0xfeff)) + text);
+        QTest::newRow(codec) << bytes << utf8;
+    }
+}
+
+void TestAdjustmentRun::transformsFileBytes()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    const QString path = write(QStringLiteral("quarnel.txt"), input);
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    QCOMPARE(readBytes(outcome.outputPath), output);
+    QCOMPARE(readBytes(path), input);
+    QVERIFY(answers.asked.isEmpty());
+}
+
+void TestAdjustmentRun::headerCheck_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<bool>("proceed");
+    QTest::addColumn<bool>("asked");
+    QTest::addColumn<QByteArray>("output"); // "-" for no copy
+
+    const QByteArray foreign = "Conditions log\nsomething else\n2\t20\t5\n";
+    QTest::newRow("header on line 2") << kLog << false << false << kAdjusted;
+    QTest::newRow("header on line 1 only, proceed") << foreign << true << true
+                                                    << QByteArray("Conditions log\nsomething else\n2\t16.1\t5\n");
+    QTest::newRow("header on line 1 only, decline") << foreign << false << true << QByteArray("-");
+    QTest::newRow("lower case, decline") << QByteArray("h\nconditions log\n") << false << true << QByteArray("-");
+    QTest::newRow("one line, proceed") << QByteArray("2\t20\t5") << true << true << QByteArray("2\t16.1\t5\n");
+    QTest::newRow("one line, decline") << QByteArray("2\t20\t5\n") << false << true << QByteArray("-");
+    QTest::newRow("empty line 2, decline") << QByteArray("h\n\nConditions log\n") << false << true << QByteArray("-");
+}
+
+void TestAdjustmentRun::headerCheck()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(bool, proceed);
+    QFETCH(bool, asked);
+    QFETCH(QByteArray, output);
+    const QString path = write(QStringLiteral("quarnel.txt"), input);
+    ScriptedAnswers answers;
+    answers.proceed = proceed;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(answers.asked, asked ? QStringList(QLatin1String("proceed ") + path) : QStringList());
+    if (output == "-") {
+        QCOMPARE(int(outcome.result), int(RunResult::AbortedAtHeader));
+        QCOMPARE(statusText(outcome), QStringLiteral("File adjustment aborted"));
+        QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
+    } else {
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QCOMPARE(readBytes(outcome.outputPath), output);
+    }
+    QCOMPARE(readBytes(path), input);
+}
+
+void TestAdjustmentRun::replacingExistingCopy_data()
+{
+    QTest::addColumn<bool>("replace");
+    QTest::addColumn<bool>("proceed");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QByteArray>("copy");
+
+    QTest::newRow("replace") << true << true << int(RunResult::Created) << kAdjusted;
+    QTest::newRow("decline") << false << true << int(RunResult::OverwriteDeclined) << QByteArray("earlier");
+    // Aborting after agreeing to replace still keeps the earlier copy.
+    QTest::newRow("replace, then abort") << true << false << int(RunResult::AbortedAtHeader)
+                                         << QByteArray("earlier");
+}
+
+void TestAdjustmentRun::replacingExistingCopy()
+{
+    QFETCH(bool, replace);
+    QFETCH(bool, proceed);
+    QFETCH(int, result);
+    QFETCH(QByteArray, copy);
+    const QByteArray input = proceed ? kLog : QByteArray("h\nno header\n");
+    const QString path = write(QStringLiteral("quarnel.txt"), input);
+    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    ScriptedAnswers answers;
+    answers.replace = replace;
+    answers.proceed = proceed;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), result);
+    QCOMPARE(answers.asked.value(0), QLatin1String("replace ") + output);
+    QCOMPARE(readBytes(output), copy);
+    QCOMPARE(readBytes(path), input);
+    QCOMPARE(testsupport::entries(m_dir->path()).size(), 2); // no temporary file left
+    if (!replace)
+        QCOMPARE(statusText(outcome), QString());
+}
+
+void TestAdjustmentRun::inputNeverModified_data()
+{
+    QTest::addColumn<QString>("occupant");
+    QTest::newRow("symbolic link to the input") << "symlink";
+    QTest::newRow("hard link to the input") << "hardlink";
+    QTest::newRow("dangling symbolic link") << "dangling";
+    QTest::newRow("directory") << "directory";
+    QTest::newRow("read-only file") << "readonly";
+}
+
+void TestAdjustmentRun::inputNeverModified()
+{
+    QFETCH(QString, occupant);
+    const QString path = write(QStringLiteral("quarnel.txt"), kLog);
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    if (occupant == QLatin1String("symlink"))
+        QVERIFY(QFile::link(path, output));
+    else if (occupant == QLatin1String("hardlink"))
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(output).constData()), 0);
+    else if (occupant == QLatin1String("dangling"))
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone.txt")), output));
+    else if (occupant == QLatin1String("directory"))
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quarnel_adjusted.txt")));
+    else {
+        QVERIFY(writeBytes(output, "earlier"));
+        QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner));
+    }
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(answers.asked.value(0), QLatin1String("replace ") + output);
+    QCOMPARE(readBytes(path), kLog);
+    const QFileInfo result(output);
+    if (occupant == QLatin1String("directory")) {
+        QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
+        QCOMPARE(statusText(outcome), QStringLiteral("Cannot open output file"));
+        QVERIFY(result.isDir());
+    } else if (occupant == QLatin1String("readonly") && outcome.result != RunResult::Created) {
+        // Without the right to replace it (not root), the copy stays as it was.
+        QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
+        QCOMPARE(readBytes(output), QByteArray("earlier"));
+    } else {
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QVERIFY(!result.isSymLink());
+        QCOMPARE(readBytes(output), kAdjusted);
+    }
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone.txt"))));
+}
+
+void TestAdjustmentRun::missingInput()
+{
+    ScriptedAnswers answers;
+    const RunOutcome outcome = adjustLog(m_dir->filePath(QStringLiteral("absent.txt")), answers);
+    QCOMPARE(int(outcome.result), int(RunResult::InputUnopenable));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot open file"));
+    QVERIFY(testsupport::entries(m_dir->path()).isEmpty());
+}
+
+void TestAdjustmentRun::readErrorIsReported()
+{
+    // Reading a process's memory at offset 0 fails with an I/O error.
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(testsupport::entries(m_dir->path()).size(), 2);
+}
+
+void TestAdjustmentRun::writeErrorLeavesNoPartialCopy()
+{
+    // A file size limit makes writes fail as a full disk would (EFBIG).
+    QByteArray log = "h\nConditions log\n";
+    while (log.size() < 512 * 1024)
+        log += "2015-10-27 10:00\t20.5\t55\t1013\n";
+    const QString path = write(QStringLiteral("quarnel.txt"), log);
+    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    ScriptedAnswers answers;
+
+    rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    rlimit limited = saved;
+    limited.rlim_cur = 100 * 1024;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    const RunOutcome outcome = adjustLog(path, answers);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(readBytes(path), log);
+    QCOMPARE(testsupport::entries(m_dir->path()).size(), 2);
+}
+
+namespace {
+QStringList g_messages;
+void collectMessage(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    if (qstrcmp(context.category, "quarnel.lines") == 0)
+        g_messages << message;
+}
+} // namespace
+
+void TestAdjustmentRun::sendsEachLineToDebugChannel()
+{
+    const QString path = write(QStringLiteral("quarnel.txt"), "h\nConditions log\n\n2\t20\t5\t6\n");
+    ScriptedAnswers answers;
+    g_messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    const RunOutcome outcome = adjustLog(path, answers);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    // One message a line read, the end of the input included, as qDebug quotes strings.
+    const QStringList expected = {QStringLiteral("\"h\\n\""), QStringLiteral("\"Conditions log\\n\""),
+                                  QStringLiteral("\"\""), QStringLiteral("\"2\\t16.1\\t5\\n\""),
+                                  QStringLiteral("\"\"")};
+    QCOMPARE(g_messages, expected);
+}
+
+QTEST_GUILESS_MAIN(TestAdjustmentRun)
 #include "tst_adjustmentrun.moc"

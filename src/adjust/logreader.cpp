@@ -106,14 +106,16 @@ void LogReader::detectByteOrderMark()
         m_textCodec = unicode;
         return;
     }
-    // UTF-16 and UTF-32 are not ASCII-compatible: decode them (the decoder
-    // consumes the mark) and go on in the system's encoding, as for any log.
+    // UTF-16 and UTF-32 are not ASCII-compatible: decode them and go on in
+    // the system's encoding, as for any log. The mark itself is not text.
     QTextCodec *system = QTextCodec::codecForLocale();
     m_decoder.reset(unicode->makeDecoder());
     m_encoder.reset(system->makeEncoder(QTextCodec::IgnoreHeader));
     m_textCodec = system;
-    const QByteArray raw = m_buffer;
-    m_buffer = m_encoder->fromUnicode(m_decoder->toUnicode(raw));
+    QString text = m_decoder->toUnicode(m_buffer);
+    if (text.startsWith(QChar(QChar::ByteOrderMark)))
+        text.remove(0, 1);
+    m_buffer = m_encoder->fromUnicode(text);
     m_buffer.reserve(2 * kReadChunk);
 }
 
