@@ -1,4 +1,353 @@
+// The window as a user meets it: its widgets, the About box, and whole
+// adjustments driven through the real buttons, file dialog and warning boxes.
+
+#include "dialoganswerer.h"
+#include "mainwindow.h"
+#include "testsupport.h"
+
 #include <QtTest>
-class X : public QObject { Q_OBJECT };
-QTEST_APPLESS_MAIN(X)
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QToolBar>
+
+using testsupport::readBytes;
+
+namespace {
+
+const QString kRed = QStringLiteral("color: rgb(255, 0, 0);");
+const QString kGreen = QStringLiteral("color: rgb(122, 184, 0);");
+
+QList<QMessageBox *> visibleMessageBoxes()
+{
+    QList<QMessageBox *> boxes;
+    for (QWidget *widget : QApplication::topLevelWidgets()) {
+        if (auto *box = qobject_cast<QMessageBox *>(widget); box && box->isVisible())
+            boxes << box;
+    }
+    return boxes;
+}
+
+// What the run showed in its dialogs, for the checks after the click.
+struct Seen
+{
+    QStringList dialogs; // "file: caption|filter|directory" or "box: title|text|icon|buttons|default"
+};
+
+DialogAnswerer::Answer chooseFile(Seen *seen, const QString &path)
+{
+    return [seen, path](QWidget *widget) {
+        auto *dialog = qobject_cast<QFileDialog *>(widget);
+        if (!dialog) {
+            seen->dialogs << QStringLiteral("not a file dialog: ") + widget->metaObject()->className();
+            QMetaObject::invokeMethod(widget, "reject", Qt::QueuedConnection);
+            return;
+        }
+        seen->dialogs << QStringLiteral("file: %1|%2|%3")
+                             .arg(dialog->windowTitle(), dialog->nameFilters().join(QLatin1Char(';')),
+                                  dialog->directory().absolutePath());
+        if (path.isEmpty()) {
+            dialog->reject();
+        } else {
+            // As a user would: type the whole path and press Enter.
+            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+            name->setText(path);
+            QTest::keyClick(name, Qt::Key_Return);
+        }
+    };
+}
+
+// Answers a warning box with a button, or with Escape for Qt::Key_Escape.
+DialogAnswerer::Answer answerBox(Seen *seen, int answer)
+{
+    return [seen, answer](QWidget *widget) {
+        auto *box = qobject_cast<QMessageBox *>(widget);
+        if (!box) {
+            seen->dialogs << QStringLiteral("not a message box: ") + widget->metaObject()->className();
+            QMetaObject::invokeMethod(widget, "reject", Qt::QueuedConnection);
+            return;
+        }
+        seen->dialogs << QStringLiteral("box: %1|%2|%3|%4|%5")
+                             .arg(box->windowTitle(), box->text())
+                             .arg(int(box->icon()))
+                             .arg(int(box->standardButtons()))
+                             .arg(box->defaultButton() ? QStringLiteral("default") : QStringLiteral("none"));
+        if (answer == Qt::Key_Escape)
+            QTest::keyClick(box, Qt::Key_Escape);
+        else
+            box->button(QMessageBox::StandardButton(answer))->click();
+    };
+}
+
+QString warningBox(const QString &text)
+{
+    return QStringLiteral("box: Warning|%1|%2|%3|none")
+        .arg(text)
+        .arg(int(QMessageBox::Warning))
+        .arg(int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+}
+
+} // namespace
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+
+    void windowAfterConstruction();
+    void gridCells_data();
+    void gridCells();
+    void tabMovesFromSelectToAbout();
+    void aboutBox();
+    void aboutBoxBlocksWindow();
+    void adjustment_data();
+    void adjustment();
+
+private:
+    QLabel *status() const { return m_window->findChild<QLabel *>(QStringLiteral("label")); }
+    QPushButton *button(const char *name) const
+    {
+        return m_window->findChild<QPushButton *>(QLatin1String(name));
+    }
+
+    std::unique_ptr<MainWindow> m_window;
+};
+
+void TestMainWindow::initTestCase()
+{
+    testsupport::pinLocale();
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+}
+
+void TestMainWindow::init()
+{
+    m_window.reset(new MainWindow);
+    m_window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+}
+
+void TestMainWindow::cleanup()
+{
+    for (QMessageBox *box : visibleMessageBoxes())
+        box->close();
+    m_window.reset();
+}
+
+void TestMainWindow::windowAfterConstruction()
+{
+    MainWindow &window = *m_window;
+    QCOMPARE(window.objectName(), QStringLiteral("MainWindow"));
+    QCOMPARE(window.windowTitle(), QStringLiteral("QuarnelAdjuster"));
+    QCOMPARE(window.size(), QSize(300, 100));
+    QCOMPARE(window.minimumSize(), QSize(300, 100));
+    QCOMPARE(window.maximumSize(), QSize(300, 100));
+    window.resize(500, 300);
+    QCOMPARE(window.size(), QSize(300, 100));
+
+    QVERIFY(!window.findChild<QMenuBar *>());
+    QVERIFY(!window.findChild<QStatusBar *>());
+    QVERIFY(!window.findChild<QToolBar *>());
+    QCOMPARE(window.centralWidget()->objectName(), QStringLiteral("centralWidget"));
+
+    auto *grid = qobject_cast<QGridLayout *>(window.centralWidget()->layout());
+    QVERIFY(grid);
+    QCOMPARE(grid->objectName(), QStringLiteral("gridLayout"));
+    QCOMPARE(grid->spacing(), 6);
+    QCOMPARE(grid->contentsMargins(), QMargins(11, 11, 11, 11));
+    QCOMPARE(grid->count(), 4);
+
+    QCOMPARE(button("pushButton")->text(), QStringLiteral("Select file to correct"));
+    QCOMPARE(button("pushButton_2")->text(), QStringLiteral("About"));
+    auto *info = window.findChild<QLabel *>(QStringLiteral("label_2"));
+    QCOMPARE(info->text(), QStringLiteral("Only for  Halcyra devices with Pellomar\nsoftware version 3.2.6 and older."));
+    QCOMPARE(info->alignment(), Qt::AlignCenter);
+    QCOMPARE(status()->alignment(), Qt::AlignCenter);
+    QVERIFY(status()->text().isEmpty());
+    QVERIFY(status()->styleSheet().isEmpty());
+    // The buttons are the top of what is visible: rows 0 and 1 hold nothing.
+    QVERIFY(button("pushButton")->geometry().top() < info->geometry().top());
+    QVERIFY(info->geometry().top() < status()->geometry().top());
+}
+
+void TestMainWindow::gridCells_data()
+{
+    QTest::addColumn<QString>("name");
+    QTest::addColumn<int>("row");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<int>("columnSpan");
+
+    QTest::newRow("select") << "pushButton" << 2 << 0 << 1;
+    QTest::newRow("about") << "pushButton_2" << 2 << 1 << 1;
+    QTest::newRow("information") << "label_2" << 3 << 0 << 2;
+    QTest::newRow("status") << "label" << 4 << 0 << 2;
+}
+
+void TestMainWindow::gridCells()
+{
+    QFETCH(QString, name);
+    QFETCH(int, row);
+    QFETCH(int, column);
+    QFETCH(int, columnSpan);
+
+    auto *grid = qobject_cast<QGridLayout *>(m_window->centralWidget()->layout());
+    auto *widget = m_window->findChild<QWidget *>(name);
+    QVERIFY(widget);
+    QCOMPARE(widget->parentWidget(), m_window->centralWidget());
+    const int index = grid->indexOf(widget);
+    QVERIFY(index >= 0);
+    int r, c, rs, cs;
+    grid->getItemPosition(index, &r, &c, &rs, &cs);
+    QCOMPARE(QList<int>({r, c, rs, cs}), QList<int>({row, column, 1, columnSpan}));
+    QCOMPARE(int(grid->itemAt(index)->alignment()), 0);
+}
+
+void TestMainWindow::tabMovesFromSelectToAbout()
+{
+    QPushButton *select = button("pushButton");
+    QCOMPARE(select->nextInFocusChain(), button("pushButton_2"));
+    QCOMPARE(m_window->findChild<QLabel *>(QStringLiteral("label"))->focusPolicy(), Qt::NoFocus);
+    m_window->activateWindow();
+    select->setFocus();
+    QTest::keyClick(select, Qt::Key_Tab);
+    QTRY_COMPARE(QApplication::focusWidget(), button("pushButton_2"));
+}
+
+void TestMainWindow::aboutBox()
+{
+    QTest::mouseClick(button("pushButton_2"), Qt::LeftButton);
+
+    const QList<QMessageBox *> boxes = visibleMessageBoxes();
+    QCOMPARE(boxes.size(), 1);
+    QMessageBox *box = boxes.first();
+    QVERIFY(!box->parent());
+    QCOMPARE(box->windowTitle(), QStringLiteral("About"));
+    QCOMPARE(box->icon(), QMessageBox::Information);
+    QCOMPARE(box->windowModality(), Qt::ApplicationModal);
+    QCOMPARE(QApplication::activeModalWidget(), box);
+    const QString year = QDate::currentDate().toString(QStringLiteral("yyyy"));
+    QVERIFY2(box->text().startsWith(QStringLiteral("<b>Quarnel Adjuster</b><br><br>")), qPrintable(box->text()));
+    QVERIFY2(box->text().contains(QStringLiteral("2015 - ") + year + QLatin1Char(' ')), qPrintable(box->text()));
+    QCOMPARE(box->informativeText(),
+             QStringLiteral("This Application corrects temperature and precipitation data in 'quarnel.txt' "
+                            "files recorded with Halcyra system. It creates a corrected copy of the file "
+                            "with the filename suffix '_adjusted'.\n\nThis is intended for 'quarnel.txt' "
+                            "files recorded with Halcyra devices with Pellomar software version 3.2.6 "
+                            "and older."));
+    QCOMPARE(box->standardButtons(), QMessageBox::StandardButtons(QMessageBox::Ok));
+
+    // A closed box is released.
+    QPointer<QMessageBox> closed = box;
+    box->button(QMessageBox::Ok)->click();
+    QTRY_VERIFY(closed.isNull());
+}
+
+void TestMainWindow::aboutBoxBlocksWindow()
+{
+    QTest::mouseClick(button("pushButton_2"), Qt::LeftButton);
+    QCOMPARE(visibleMessageBoxes().size(), 1);
+
+    // Clicks that reach the window through the window system are blocked.
+    QPushButton *about = button("pushButton_2");
+    const QPoint centre = about->mapTo(m_window.get(), about->rect().center());
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTest::qWait(50);
+    QCOMPARE(visibleMessageBoxes().size(), 1);
+
+    visibleMessageBoxes().first()->close();
+    QTest::mouseClick(m_window->windowHandle(), Qt::LeftButton, Qt::NoModifier, centre);
+    QTRY_COMPARE(visibleMessageBoxes().size(), 1);
+}
+
+void TestMainWindow::adjustment_data()
+{
+    QTest::addColumn<QString>("setup");   // what is on disk before the click
+    QTest::addColumn<QList<int>>("answers"); // 0: the file dialog; else a box's answer
+    QTest::addColumn<QString>("expectedStatus");
+    QTest::addColumn<QString>("expectedStyle");
+    QTest::addColumn<QString>("expectedCopy"); // fixture name, "earlier", or "" for none
+
+    const QList<int> choose = {0};
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    const int escape = Qt::Key_Escape;
+
+    QTest::newRow("created") << "log" << choose << "Created file %1" << kGreen << "quarnel_expected.txt";
+    QTest::newRow("dialog cancelled") << "log" << QList<int>{-1} << "" << "previous" << "";
+    QTest::newRow("overwrite yes") << "log+copy" << QList<int>{0, yes} << "Created file %1" << kGreen
+                                   << "quarnel_expected.txt";
+    QTest::newRow("overwrite no") << "log+copy" << QList<int>{0, no} << "" << "previous" << "earlier";
+    QTest::newRow("overwrite cancel") << "log+copy" << QList<int>{0, cancel} << "" << "previous" << "earlier";
+    QTest::newRow("overwrite escape") << "log+copy" << QList<int>{0, escape} << "" << "previous" << "earlier";
+    QTest::newRow("header yes") << "foreign" << QList<int>{0, yes} << "Created file %1" << kGreen
+                                << "foreign_expected.txt";
+    QTest::newRow("header no") << "foreign" << QList<int>{0, no} << "File adjustment aborted" << kRed << "";
+    QTest::newRow("header escape") << "foreign" << QList<int>{0, escape} << "File adjustment aborted" << kRed
+                                   << "";
+    QTest::newRow("copy path is a directory") << "log+directory" << QList<int>{0, yes}
+                                              << "Cannot open output file" << kRed << "";
+}
+
+void TestMainWindow::adjustment()
+{
+    QFETCH(QString, setup);
+    QFETCH(QList<int>, answers);
+    QFETCH(QString, expectedStatus);
+    QFETCH(QString, expectedStyle);
+    QFETCH(QString, expectedCopy);
+
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("quarnel.txt"));
+    const QString output = dir.filePath(QStringLiteral("quarnel_adjusted.txt"));
+    if (setup == QLatin1String("foreign"))
+        QVERIFY(testsupport::writeBytes(input, "Some other file\nwith lines\n2\t20\t5\n"));
+    else
+        QVERIFY(QFile::copy(testsupport::fixture("quarnel.txt"), input));
+    if (setup.endsWith(QLatin1String("+copy")))
+        QVERIFY(testsupport::writeBytes(output, "earlier"));
+    if (setup.endsWith(QLatin1String("+directory")))
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quarnel_adjusted.txt")));
+    const QByteArray inputBefore = readBytes(input);
+    status()->setText(QStringLiteral("previous"));
+    status()->setStyleSheet(QStringLiteral("previous"));
+
+    Seen seen;
+    QList<DialogAnswerer::Answer> script;
+    for (int answer : answers)
+        script << (answer <= 0 ? chooseFile(&seen, answer == 0 ? input : QString()) : answerBox(&seen, answer));
+    DialogAnswerer answerer(script);
+    QTest::mouseClick(button("pushButton"), Qt::LeftButton);
+
+    QCOMPARE(answerer.unanswered(), 0);
+    QCOMPARE(answerer.unexpected(), 0);
+    QStringList expectedDialogs = {QStringLiteral("file: Select file to adjust|Data (*.txt)|") + QDir::homePath()};
+    if (setup.contains(QLatin1Char('+')))
+        expectedDialogs << warningBox(QStringLiteral("Output File %1 already exists.<br><br>Do you want to overwrite it?").arg(output));
+    else if (setup == QLatin1String("foreign"))
+        expectedDialogs << warningBox(QStringLiteral("Input File %1 is not a original 'quarnel.txt' file.<br><br>Do you want to proceed?").arg(input));
+    QCOMPARE(seen.dialogs, expectedDialogs.mid(0, answers.size()));
+
+    if (expectedStatus.contains(QLatin1String("%1")))
+        expectedStatus = expectedStatus.arg(output);
+    QCOMPARE(status()->text(), expectedStatus);
+    QCOMPARE(status()->styleSheet(), expectedStyle);
+    QCOMPARE(readBytes(input), inputBefore);
+    if (expectedCopy.isEmpty())
+        QVERIFY(!QFileInfo(output).isFile());
+    else if (expectedCopy == QLatin1String("earlier"))
+        QCOMPARE(readBytes(output), QByteArray("earlier"));
+    else if (expectedCopy == QLatin1String("foreign_expected.txt"))
+        QCOMPARE(readBytes(output), QByteArray("Some other file\nwith lines\n2\t16.1\t5\n"));
+    else
+        QCOMPARE(readBytes(output), readBytes(testsupport::fixture(qPrintable(expectedCopy))));
+}
+
+QTEST_MAIN(TestMainWindow)
 #include "tst_mainwindow.moc"
