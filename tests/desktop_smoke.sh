@@ -1,0 +1,52 @@
+#!/usr/bin/env bash
+# Starts the real program on a virtual X server and checks what a user sees:
+# the title, the fixed 300 x 100 size, and the About box opened by a click
+# and closed by Return.
+#   desktop_smoke.sh PATH/TO/quarnelAdjuster
+# Needs xvfb-run, xdotool and xprop.
+set -euo pipefail
+program=$1
+
+if [ -z "${DISPLAY:-}" ] || [ -z "${SMOKE_UNDER_XVFB:-}" ]; then
+    export SMOKE_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+"$program" & pid=$!
+trap 'kill $pid 2>/dev/null || true' EXIT
+
+window=""
+for _ in $(seq 100); do
+    window=$(xdotool search --onlyvisible --name '^QuarnelAdjuster$' 2>/dev/null | head -n1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "no window titled QuarnelAdjuster appeared"
+
+hints=$(xprop -id "$window" WM_NORMAL_HINTS)
+grep -q "minimum size: 300 by 100" <<<"$hints" || fail "minimum size: $hints"
+grep -q "maximum size: 300 by 100" <<<"$hints" || fail "maximum size: $hints"
+geometry=$(xdotool getwindowgeometry "$window")
+grep -q "Geometry: 300x100" <<<"$geometry" || fail "geometry: $geometry"
+
+# The About button is the right one of the top row.
+xdotool mousemove --window "$window" 225 30 click 1
+about=""
+for _ in $(seq 50); do
+    about=$(xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n1) || true
+    [ -n "$about" ] && break
+    sleep 0.1
+done
+[ -n "$about" ] || fail "a click on About opened no About box"
+# Return answers the box's OK button; the box goes and the window stays.
+xdotool windowfocus "$about" key Return
+for _ in $(seq 50); do
+    xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || break
+    sleep 0.1
+done
+! xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || fail "Return did not close the About box"
+kill -0 $pid || fail "the program ended early"
+echo "window and About box as expected"
