@@ -18,9 +18,8 @@ namespace {
 
 QByteArray printed(double value)
 {
-    QByteArray out;
-    appendOneDecimal(value, out);
-    return out;
+    char text[kMaxOneDecimalLength];
+    return QByteArray(text, int(writeOneDecimal(value, text) - text));
 }
 
 QByteArray printedByToolkit(double value)

@@ -67,8 +67,10 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions)
 
     LogReader reader(input);
     const bool tracing = lcAdjustedLines().isDebugEnabled();
-    QByteArray pending;
-    pending.reserve(kWriteChunk + 1024);
+    // Adjusted lines gather here and go out in large writes.
+    QByteArray pending(kWriteChunk + kMaxLineGrowth, Qt::Uninitialized);
+    char *buffer = pending.data();
+    qint64 used = 0;
     const char *lineBegin = nullptr;
     const char *lineEnd = nullptr;
     for (int lineNumber = 0;; ++lineNumber) {
@@ -85,17 +87,22 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions)
                 traceLine(nullptr, 0);
             break;
         }
-        const int before = pending.size();
-        appendAdjustedLine(lineBegin, lineEnd, reader.textCodec(), pending);
-        if (tracing)
-            traceLine(pending.constData() + before, pending.size() - before);
-        if (pending.size() >= kWriteChunk) {
-            if (output.write(pending) != pending.size())
+        const qint64 room = qint64(lineEnd - lineBegin) + kMaxLineGrowth;
+        if (used + room > pending.size()) {
+            if (output.write(buffer, used) != used)
                 return {RunResult::WriteFailed, outputPath};
-            pending.resize(0);
+            used = 0;
+            if (room > pending.size()) // a line longer than the usual write
+                pending.resize(int(room));
+            buffer = pending.data();
         }
+        char *const start = buffer + used;
+        char *const stop = writeAdjustedLine(lineBegin, lineEnd, reader.textCodec(), start);
+        if (tracing)
+            traceLine(start, int(stop - start));
+        used = stop - buffer;
     }
-    if (output.write(pending) != pending.size() || !output.commit())
+    if (output.write(buffer, used) != used || !output.commit())
         return {RunResult::WriteFailed, outputPath};
     return {RunResult::Created, outputPath};
 }

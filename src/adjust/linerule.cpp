@@ -30,32 +30,47 @@ bool isNan(const char *begin, const char *end)
     return end - begin == 3 && std::memcmp(begin, "nan", 3) == 0;
 }
 
+char *copyBytes(const char *begin, const char *end, char *out)
+{
+    const std::size_t size = std::size_t(end - begin);
+    std::memcpy(out, begin, size);
+    return out + size;
+}
+
 } // namespace
 
-void appendAdjustedLine(const char *begin, const char *end, const QTextCodec *codec,
-                        QByteArray &out)
+char *writeAdjustedLine(const char *begin, const char *end, const QTextCodec *codec, char *out)
 {
     if (begin == end)
-        return;
+        return out;
     if (isDataLine(begin, end)) {
         const char *tab1 = nextTab(begin, end);
         const char *tab2 = tab1 == end ? end : nextTab(tab1 + 1, end);
         if (tab2 != end) {
             const char *field1 = tab1 + 1;
-            const char *field2 = tab2 + 1;
-            const char *field2End = nextTab(field2, end);
+            const char *field2End = nextTab(tab2 + 1, end);
             float reading;
             if (!isNan(field1, tab2) && readTemperature(field1, tab2, codec, &reading)) {
-                out.append(begin, int(field1 - begin)); // time stamp and its tab
-                appendOneDecimal(correctTemperature(reading), out);
-                out.append(tab2, int(field2End - tab2)); // tab and third field
-                out.append('\n');
-                return;
+                out = copyBytes(begin, field1, out); // time stamp and its tab
+                out = writeOneDecimal(correctTemperature(reading), out);
+                out = copyBytes(tab2, field2End, out); // tab and third field
+                *out++ = '\n';
+                return out;
             }
         }
     }
-    out.append(begin, int(end - begin));
-    out.append('\n');
+    out = copyBytes(begin, end, out);
+    *out++ = '\n';
+    return out;
+}
+
+void appendAdjustedLine(const char *begin, const char *end, const QTextCodec *codec,
+                        QByteArray &out)
+{
+    const int before = out.size();
+    out.resize(before + int(end - begin) + kMaxLineGrowth);
+    char *written = writeAdjustedLine(begin, end, codec, out.data() + before);
+    out.resize(int(written - out.constData()));
 }
 
 QString adjustLine(const QString &line)

@@ -19,9 +19,17 @@ namespace quarnel {
 // must never be invented) and a data line with fewer than three fields.
 QString adjustLine(const QString &line);
 
-// The same rule on the line's bytes, appended to `out`. Any ASCII-compatible
-// encoding works: what is copied is copied byte for byte, and only the
-// temperature field is decoded, with `codec` (Latin-1 when null), to be read.
+// How many bytes longer than the line itself its adjusted text can be.
+constexpr int kMaxLineGrowth = 330;
+
+// The same rule on the line's bytes, written at `out`, which has room for the
+// line's length plus kMaxLineGrowth; returns the end of what was written. Any
+// ASCII-compatible encoding works: what is copied is copied byte for byte,
+// and only the temperature field is decoded, with `codec` (Latin-1 when
+// null), to be read.
+char *writeAdjustedLine(const char *begin, const char *end, const QTextCodec *codec, char *out);
+
+// writeAdjustedLine() appending to a byte array.
 void appendAdjustedLine(const char *begin, const char *end, const QTextCodec *codec,
                         QByteArray &out);
 

@@ -5,7 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
-#include <limits>
+#include <cstring>
 
 namespace quarnel {
 
@@ -55,30 +55,24 @@ bool readPlainDecimal(const char *p, const char *end, float *value)
     return true;
 }
 
-// Rounds |value| * 10 to the nearest integer, exact ties away from zero.
-// `value` is finite and below 1e15 in magnitude.
+// |value| * 10 rounded to the nearest integer, exact ties away from zero,
+// for a finite `magnitude` below 1e15. Integer arithmetic on the double's own
+// bits keeps every step exact: magnitude = mantissa * 2^-shift.
 std::uint64_t tenthsRoundedHalfAway(double magnitude)
 {
-    if constexpr (std::numeric_limits<long double>::digits >= 64) {
-        // 53 + 4 bits: the product is exact in extended precision.
-        const long double tenths = static_cast<long double>(magnitude) * 10;
-        const long double whole = std::floor(tenths);
-        return std::uint64_t(whole) + (tenths - whole >= 0.5L ? 1 : 0);
-    } else {
-        // magnitude * 10 == high + low exactly.
-        const double high = magnitude * 10;
-        const double low = std::fma(magnitude, 10.0, -high);
-        const double whole = std::floor(high);
-        const double fraction = high - whole; // exact
-        // fraction + low >= 0.5, decided without rounding: fraction - 0.5 is
-        // exact whenever the answer is in doubt (fraction near 0.5).
-        return std::uint64_t(whole) + (fraction - 0.5 >= -low ? 1 : 0);
-    }
-}
-
-void appendWithToolkit(double value, QByteArray &out)
-{
-    out += QString::asprintf("%.1f", value).toLatin1();
+    std::uint64_t bits;
+    std::memcpy(&bits, &magnitude, sizeof bits);
+    const int biasedExponent = int(bits >> 52);
+    if (biasedExponent == 0) // zero or subnormal: far below 0.05
+        return 0;
+    const std::uint64_t mantissa = (bits & ((std::uint64_t(1) << 52) - 1)) | (std::uint64_t(1) << 52);
+    const int shift = 1075 - biasedExponent; // at least 3 below 1e15 (< 2^50)
+    if (shift >= 64)
+        return 0;
+    const std::uint64_t tenfold = mantissa * 10; // below 2^57
+    const std::uint64_t whole = tenfold >> shift;
+    const std::uint64_t rest = tenfold & ((std::uint64_t(1) << shift) - 1);
+    return whole + (rest >= (std::uint64_t(1) << (shift - 1)) ? 1 : 0);
 }
 
 } // namespace
@@ -96,26 +90,29 @@ bool readTemperature(const char *begin, const char *end, const QTextCodec *codec
     return ok;
 }
 
-void appendOneDecimal(double value, QByteArray &out)
+char *writeOneDecimal(double value, char *out)
 {
     const double magnitude = std::fabs(value);
-    if (!(magnitude < 1e15)) { // also NaN and infinities
-        appendWithToolkit(value, out);
-        return;
+    if (!(magnitude < 1e15)) { // also NaN and infinities: rare, left to the toolkit
+        const QByteArray text = QString::asprintf("%.1f", value).toLatin1();
+        std::memcpy(out, text.constData(), std::size_t(text.size()));
+        return out + text.size();
     }
-    const std::uint64_t tenths = tenthsRoundedHalfAway(magnitude);
-    char buffer[24];
-    char *p = buffer + sizeof buffer;
+    std::uint64_t tenths = tenthsRoundedHalfAway(magnitude);
+    char digits[20];
+    char *p = digits + sizeof digits;
     *--p = char('0' + tenths % 10);
+    tenths /= 10;
     *--p = '.';
-    std::uint64_t whole = tenths / 10;
     do {
-        *--p = char('0' + whole % 10);
-        whole /= 10;
-    } while (whole != 0);
+        *--p = char('0' + tenths % 10);
+        tenths /= 10;
+    } while (tenths != 0);
     if (value < 0)
-        *--p = '-';
-    out.append(p, int(buffer + sizeof buffer - p));
+        *out++ = '-';
+    const std::size_t length = std::size_t(digits + sizeof digits - p);
+    std::memcpy(out, p, length);
+    return out + length;
 }
 
 } // namespace quarnel

@@ -1,8 +1,6 @@
 #ifndef QUARNEL_NUMBERTEXT_H
 #define QUARNEL_NUMBERTEXT_H
 
-#include <QByteArray>
-
 class QTextCodec;
 
 namespace quarnel {
@@ -13,10 +11,15 @@ namespace quarnel {
 // short exact path; anything else goes through the toolkit itself.
 bool readTemperature(const char *begin, const char *end, const QTextCodec *codec, float *value);
 
-// Appends `value` as QString::asprintf("%.1f", value) prints it: exact ties
-// round away from zero ("-2.25" gives "-2.3"), a negative value that rounds to
-// zero keeps its sign ("-0.0"), negative zero itself prints "0.0".
-void appendOneDecimal(double value, QByteArray &out);
+// The most characters writeOneDecimal() writes (the largest doubles have 309
+// digits before the point).
+constexpr int kMaxOneDecimalLength = 320;
+
+// Writes `value` at `out` as QString::asprintf("%.1f", value) prints it and
+// returns the end of the text: exact ties round away from zero ("-2.25" gives
+// "-2.3"), a negative value that rounds to zero keeps its sign ("-0.0"),
+// negative zero itself prints "0.0".
+char *writeOneDecimal(double value, char *out);
 
 } // namespace quarnel
 
