@@ -1,0 +1,53 @@
+#!/usr/bin/env bash
+# Takes the README's screenshots: the main window after a successful
+# adjustment and the About box, from the real program on a virtual X server.
+#   tools/screenshots.sh [BUILD_DIR]      (default: build)
+# Needs Xvfb, xdotool and ImageMagick's import; writes docs/*.png.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+program=${1:-build}/src/app/quarnelAdjuster
+[ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }
+
+if [ -z "${SCREENSHOTS_UNDER_XVFB:-}" ]; then
+    export SCREENSHOTS_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 800x600x24" "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+
+# A short path, so that the status line fits the window.
+work=/tmp/logs
+[ ! -e "$work" ] || { echo "$work is in the way" >&2; exit 1; }
+mkdir "$work"
+pid=
+trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+cp tests/fixtures/quarnel.txt "$work/quarnel.txt"
+
+wait_for() { # window name -> window id
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+        [ -n "$id" ] && { echo "$id"; return; }
+        sleep 0.1
+    done
+    echo "no window named '$1'" >&2
+    exit 1
+}
+
+HOME=$work "$program" 2> /dev/null & pid=$!
+window=$(wait_for QuarnelAdjuster)
+sleep 0.5
+
+# Select file to correct (the left button), then type the log's path.
+xdotool mousemove --window "$window" 75 30 click 1
+dialog=$(wait_for "Select file to adjust")
+sleep 0.5
+xdotool windowfocus "$dialog" type --delay 5 "$work/quarnel.txt"
+xdotool key --delay 50 Return
+sleep 1
+import -window "$window" docs/main-window.png
+
+xdotool mousemove --window "$window" 225 30 click 1
+about=$(wait_for About)
+sleep 0.5
+import -window "$about" docs/about-box.png
+echo "wrote docs/main-window.png and docs/about-box.png"
