@@ -18,12 +18,18 @@ fail() { echo "FAIL: $*" >&2; exit 1; }
 "$program" & pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
-window=""
-for _ in $(seq 100); do
-    window=$(xdotool search --onlyvisible --name '^QuarnelAdjuster$' 2>/dev/null | head -n1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+# The id of the visible window named exactly $1, once it shows; empty if it never does.
+wait_for() {
+    local id=""
+    for _ in $(seq 100); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+window=$(wait_for QuarnelAdjuster)
 [ -n "$window" ] || fail "no window titled QuarnelAdjuster appeared"
 
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
@@ -34,12 +40,7 @@ grep -q "Geometry: 300x100" <<<"$geometry" || fail "geometry: $geometry"
 
 # The About button is the right one of the top row.
 xdotool mousemove --window "$window" 225 30 click 1
-about=""
-for _ in $(seq 50); do
-    about=$(xdotool search --onlyvisible --name '^About$' 2>/dev/null | head -n1) || true
-    [ -n "$about" ] && break
-    sleep 0.1
-done
+about=$(wait_for About)
 [ -n "$about" ] || fail "a click on About opened no About box"
 # Return answers the box's OK button; the box goes and the window stays.
 xdotool windowfocus "$about" key Return
