@@ -50,7 +50,7 @@ void TestResources::iconDirectory_data()
     const int sizes[] = {256, 48, 32, 24, 16};
     for (int i = 0; i < 10; ++i) {
         const int size = sizes[i % 5];
-        QTest::addRow("entry %d", i + 1) << i << size << (i < 5 ? 8 : 32) << (size == 256);
+        QTest::newRow(qPrintable(QStringLiteral("entry %1").arg(i + 1))) << i << size << (i < 5 ? 8 : 32) << (size == 256);
     }
 }
 
