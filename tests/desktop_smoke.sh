@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Starts the real program on a virtual X server and checks what a user sees:
-# the title, the fixed 300 x 100 size, and the About box opened by a click
-# and closed by Return.
+# the title, the fixed 300 x 100 size, the icon at every size, and the About
+# box opened by a click and closed by Return.
 #   desktop_smoke.sh PATH/TO/quarnelAdjuster
 # Needs xvfb-run, xdotool and xprop.
 set -euo pipefail
@@ -38,6 +38,13 @@ grep -q "maximum size: 300 by 100" <<<"$hints" || fail "maximum size: $hints"
 geometry=$(xdotool getwindowgeometry "$window")
 grep -q "Geometry: 300x100" <<<"$geometry" || fail "geometry: $geometry"
 
+# The application-wide icon, at every size the ICO holds. (Without -len,
+# xprop reports a property this large as not found.)
+icons=$(xprop -id "$window" -len 1000000 _NET_WM_ICON | grep -o 'Icon ([0-9]* x [0-9]*)' | sort -u)
+for size in 16 24 32 48 256; do
+    grep -q "Icon ($size x $size)" <<<"$icons" || fail "no ${size}px icon; the window has: $icons"
+done
+
 # The About button is the right one of the top row.
 xdotool mousemove --window "$window" 225 30 click 1
 about=$(wait_for About)
@@ -50,4 +57,4 @@ for _ in $(seq 50); do
 done
 ! xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || fail "Return did not close the About box"
 kill -0 $pid || fail "the program ended early"
-echo "window and About box as expected"
+echo "window, icon sizes and About box as expected"
