@@ -40,7 +40,18 @@ void BM_NanLine(benchmark::State &state) { adjustOneLine(state, "2015-10-27 10:0
 void BM_PassthroughLine(benchmark::State &state) { adjustOneLine(state, "Date Time\tTemperature\tHumidity\tPressure"); }
 void BM_MonitoringLine(benchmark::State &state) { adjustOneLine(state, "2015-10-27 10:00:00 monitoring restarted\tsensor 2"); }
 
+// The same data line through the QString form of the rule.
+void BM_DataLineAsText(benchmark::State &state)
+{
+    const QString line = QStringLiteral("2015-10-27 10:00:00\t20.5\t54.9\t1013.0");
+    for (auto _ : state) {
+        QString adjusted = quarnel::adjustLine(line);
+        benchmark::DoNotOptimize(adjusted);
+    }
+}
+
 BENCHMARK(BM_DataLine);
+BENCHMARK(BM_DataLineAsText);
 BENCHMARK(BM_NanLine);
 BENCHMARK(BM_PassthroughLine);
 BENCHMARK(BM_MonitoringLine);
