@@ -73,7 +73,7 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions)
     qint64 used = 0;
     const char *lineBegin = nullptr;
     const char *lineEnd = nullptr;
-    for (int lineNumber = 0;; ++lineNumber) {
+    for (qint64 lineNumber = 0;; ++lineNumber) {
         const bool gotLine = reader.readLine(&lineBegin, &lineEnd);
         if (reader.failed())
             return {RunResult::ReadFailed, outputPath};
