@@ -7,6 +7,7 @@
 #include <QtTest>
 
 #include <csignal>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
@@ -63,6 +64,7 @@ private slots:
     void inputNeverModified();
     void missingInput();
     void readErrorIsReported();
+    void writeErrorLeavesNoPartialCopy_data();
     void writeErrorLeavesNoPartialCopy();
     void sendsEachLineToDebugChannel();
 
@@ -343,31 +345,59 @@ void TestAdjustmentRun::readErrorIsReported()
     QCOMPARE(testsupport::entries(m_dir->path()).size(), 2);
 }
 
+void TestAdjustmentRun::writeErrorLeavesNoPartialCopy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("file size limit") << "limit";
+    QTest::newRow("full disk") << "tmpfs";
+}
+
 void TestAdjustmentRun::writeErrorLeavesNoPartialCopy()
 {
-    // A file size limit makes writes fail as a full disk would (EFBIG).
+    QFETCH(QString, cause);
+    const bool fullDisk = cause == QLatin1String("tmpfs");
+    QString dir = m_dir->path();
+    if (fullDisk) {
+        // A tiny file system of its own, which only root may mount.
+        if (geteuid() != 0)
+            QSKIP("mounting a tmpfs needs root");
+        dir = m_dir->filePath(QStringLiteral("tiny"));
+        QVERIFY(QDir().mkpath(dir));
+        if (mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("this machine does not let the test mount a tmpfs");
+    }
     QByteArray log = "h\nConditions log\n";
-    while (log.size() < 512 * 1024)
+    while (log.size() < (fullDisk ? 160 : 512) * 1024)
         log += "2015-10-27 10:00\t20.5\t55\t1013\n";
-    const QString path = write(QStringLiteral("quarnel.txt"), log);
-    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    const QString path = dir + QLatin1String("/quarnel.txt");
+    const QString output = dir + QLatin1String("/quarnel_adjusted.txt");
+    QVERIFY(writeBytes(path, log));
+    QVERIFY(writeBytes(output, "earlier"));
     ScriptedAnswers answers;
 
+    // Otherwise a file size limit makes writes fail with EFBIG.
     rlimit saved;
     QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
     const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    rlimit limited = saved;
-    limited.rlim_cur = 100 * 1024;
-    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    if (!fullDisk) {
+        rlimit limited = saved;
+        limited.rlim_cur = 100 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
     const RunOutcome outcome = adjustLog(path, answers);
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
+    const QByteArray copy = readBytes(output);
+    const QByteArray input = readBytes(path);
+    const QStringList left = testsupport::entries(dir);
+    if (fullDisk)
+        umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
     QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
     QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
-    QCOMPARE(readBytes(output), QByteArray("earlier"));
-    QCOMPARE(readBytes(path), log);
-    QCOMPARE(testsupport::entries(m_dir->path()).size(), 2);
+    QCOMPARE(copy, QByteArray("earlier"));
+    QCOMPARE(input, log);
+    QCOMPARE(left, QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
 }
 
 namespace {
