@@ -39,15 +39,24 @@ struct Seen
     QStringList dialogs; // "file: caption|filter|directory" or "box: title|text|icon|buttons|default"
 };
 
+// The dialog as the kind expected, or null after recording and rejecting another kind.
+template <typename Dialog>
+Dialog *expected(QWidget *widget, Seen *seen)
+{
+    auto *dialog = qobject_cast<Dialog *>(widget);
+    if (!dialog) {
+        seen->dialogs << QStringLiteral("unexpected ") + QLatin1String(widget->metaObject()->className());
+        QMetaObject::invokeMethod(widget, "reject", Qt::QueuedConnection);
+    }
+    return dialog;
+}
+
 DialogAnswerer::Answer chooseFile(Seen *seen, const QString &path)
 {
     return [seen, path](QWidget *widget) {
-        auto *dialog = qobject_cast<QFileDialog *>(widget);
-        if (!dialog) {
-            seen->dialogs << QStringLiteral("not a file dialog: ") + widget->metaObject()->className();
-            QMetaObject::invokeMethod(widget, "reject", Qt::QueuedConnection);
+        auto *dialog = expected<QFileDialog>(widget, seen);
+        if (!dialog)
             return;
-        }
         seen->dialogs << QStringLiteral("file: %1|%2|%3")
                              .arg(dialog->windowTitle(), dialog->nameFilters().join(QLatin1Char(';')),
                                   dialog->directory().absolutePath());
@@ -66,12 +75,9 @@ DialogAnswerer::Answer chooseFile(Seen *seen, const QString &path)
 DialogAnswerer::Answer answerBox(Seen *seen, int answer)
 {
     return [seen, answer](QWidget *widget) {
-        auto *box = qobject_cast<QMessageBox *>(widget);
-        if (!box) {
-            seen->dialogs << QStringLiteral("not a message box: ") + widget->metaObject()->className();
-            QMetaObject::invokeMethod(widget, "reject", Qt::QueuedConnection);
+        auto *box = expected<QMessageBox>(widget, seen);
+        if (!box)
             return;
-        }
         seen->dialogs << QStringLiteral("box: %1|%2|%3|%4|%5")
                              .arg(box->windowTitle(), box->text())
                              .arg(int(box->icon()))
