@@ -366,6 +366,10 @@ void TestAdjustmentRun::writeErrorLeavesNoPartialCopy()
         if (mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=256k") != 0)
             QSKIP("this machine does not let the test mount a tmpfs");
     }
+    // Unmounted however the test ends.
+    const std::unique_ptr<const QString, void (*)(const QString *)> mounted(
+        fullDisk ? &dir : nullptr,
+        [](const QString *path) { umount2(QFile::encodeName(*path).constData(), MNT_DETACH); });
     QByteArray log = "h\nConditions log\n";
     while (log.size() < (fullDisk ? 160 : 512) * 1024)
         log += "2015-10-27 10:00\t20.5\t55\t1013\n";
@@ -388,16 +392,12 @@ void TestAdjustmentRun::writeErrorLeavesNoPartialCopy()
     setrlimit(RLIMIT_FSIZE, &saved);
     std::signal(SIGXFSZ, savedHandler);
 
-    const QByteArray copy = readBytes(output);
-    const QByteArray input = readBytes(path);
-    const QStringList left = testsupport::entries(dir);
-    if (fullDisk)
-        umount2(QFile::encodeName(dir).constData(), MNT_DETACH);
     QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
     QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
-    QCOMPARE(copy, QByteArray("earlier"));
-    QCOMPARE(input, log);
-    QCOMPARE(left, QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(readBytes(path), log);
+    QCOMPARE(testsupport::entries(dir),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
 }
 
 namespace {
