@@ -9,7 +9,6 @@
 
 #include <QApplication>
 #include <QFile>
-#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTextCodec>
@@ -67,11 +66,7 @@ void BM_WindowRun(benchmark::State &state)
     MainWindow window;
     window.show();
     auto *button = window.findChild<QPushButton *>(QStringLiteral("pushButton"));
-    const DialogAnswerer::Answer chooseLog = [path](QWidget *dialog) {
-        auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-        name->setText(path);
-        QTest::keyClick(name, Qt::Key_Return);
-    };
+    const DialogAnswerer::Answer chooseLog = [path](QWidget *dialog) { typeFileName(dialog, path); };
     const DialogAnswerer::Answer replace = [](QWidget *box) {
         qobject_cast<QMessageBox *>(box)->button(QMessageBox::Yes)->click();
     };

@@ -12,16 +12,8 @@ cd "$(dirname "$0")/.."
 rounds=${1:-11}
 lines=${QUARNEL_BENCH_LINES:-2000000}
 
-missing=()
-for package in mawk time python3 libbenchmark-dev; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' || missing+=("$package")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    as_root=()
-    [ "$(id -u)" -eq 0 ] || as_root=(sudo)
-    "${as_root[@]}" apt-get update -qq
-    "${as_root[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq "${missing[@]}"
-fi
+bash tools/install-missing.sh cmake make g++ qtbase5-dev qtbase5-dev-tools \
+    mawk time python3 libbenchmark-dev
 
 cmake -S . -B build-bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_BENCHMARKS=ON \
       -DQUARNEL_BUILD_TESTS=OFF > /dev/null

@@ -2,7 +2,9 @@
 #define QUARNEL_DIALOGANSWERER_H
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPointer>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -47,5 +49,14 @@ private:
     QTimer m_timer;
     int m_unexpected = 0;
 };
+
+// Chooses a file in Qt's own file dialog as a user would: types the whole
+// path into the name field and presses Enter.
+inline void typeFileName(QWidget *fileDialog, const QString &path)
+{
+    auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+    name->setText(path);
+    QTest::keyClick(name, Qt::Key_Return);
+}
 
 #endif

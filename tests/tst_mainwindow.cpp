@@ -9,7 +9,6 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -63,10 +62,7 @@ DialogAnswerer::Answer chooseFile(Seen *seen, const QString &path)
         if (path.isEmpty()) {
             dialog->reject();
         } else {
-            // As a user would: type the whole path and press Enter.
-            auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
-            name->setText(path);
-            QTest::keyClick(name, Qt::Key_Return);
+            typeFileName(dialog, path);
         }
     };
 }

@@ -1,6 +1,8 @@
 #ifndef QUARNEL_LINERULE_H
 #define QUARNEL_LINERULE_H
 
+#include "numbertext.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -19,8 +21,10 @@ namespace quarnel {
 // must never be invented) and a data line with fewer than three fields.
 QString adjustLine(const QString &line);
 
-// How many bytes longer than the line itself its adjusted text can be.
-constexpr int kMaxLineGrowth = 330;
+// How many bytes longer than the line itself its adjusted text can be: the
+// printed value replaces a reading of at least one character, and a line
+// feed is added.
+constexpr int kMaxLineGrowth = kMaxOneDecimalLength + 1;
 
 // The same rule on the line's bytes, written at `out`, which has room for the
 // line's length plus kMaxLineGrowth; returns the end of what was written. Any

@@ -59,26 +59,26 @@ bool LogReader::readLine(const char **begin, const char **end)
     }
 }
 
-bool LogReader::fill()
+void LogReader::fill()
 {
-    if (!m_started) {
-        m_started = true;
-        if (!readRaw(m_buffer, 4))
-            return false;
-        detectByteOrderMark();
-        return true;
+    if (m_started) {
+        if (!m_decoder) {
+            readRaw(m_buffer, 1);
+        } else {
+            QByteArray raw;
+            readRaw(raw, 1);
+            m_buffer += m_encoder->fromUnicode(m_decoder->toUnicode(raw));
+        }
+        return;
     }
-    if (!m_decoder)
-        return readRaw(m_buffer, 1);
-    QByteArray raw;
-    if (!readRaw(raw, 1))
-        return false;
-    m_buffer += m_encoder->fromUnicode(m_decoder->toUnicode(raw));
-    return true;
+    m_started = true;
+    readRaw(m_buffer, 4); // enough to see any byte-order mark
+    if (!m_failed)
+        detectByteOrderMark();
 }
 
-// Appends at least `atLeast` bytes unless the input ends first.
-bool LogReader::readRaw(QByteArray &into, int atLeast)
+// Appends at least `atLeast` bytes unless the input ends or fails first.
+void LogReader::readRaw(QByteArray &into, int atLeast)
 {
     const int wanted = into.size() + atLeast;
     while (into.size() < wanted) {
@@ -93,7 +93,6 @@ bool LogReader::readRaw(QByteArray &into, int atLeast)
             break;
         }
     }
-    return !m_failed;
 }
 
 void LogReader::detectByteOrderMark()
@@ -107,13 +106,13 @@ void LogReader::detectByteOrderMark()
         return;
     }
     // UTF-16 and UTF-32 are not ASCII-compatible: decode them and go on in
-    // the system's encoding, as for any log. The mark itself is not text.
+    // the system's encoding, as for any log.
     QTextCodec *system = QTextCodec::codecForLocale();
     m_decoder.reset(unicode->makeDecoder());
     m_encoder.reset(system->makeEncoder(QTextCodec::IgnoreHeader));
     m_textCodec = system;
     QString text = m_decoder->toUnicode(m_buffer);
-    if (text.startsWith(QChar(QChar::ByteOrderMark)))
+    if (text.startsWith(QChar(QChar::ByteOrderMark))) // the mark is not text
         text.remove(0, 1);
     m_buffer = m_encoder->fromUnicode(text);
     m_buffer.reserve(2 * kReadChunk);

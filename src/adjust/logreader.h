@@ -35,8 +35,8 @@ public:
     const QTextCodec *textCodec() const { return m_textCodec; }
 
 private:
-    bool fill();
-    bool readRaw(QByteArray &into, int atLeast);
+    void fill();
+    void readRaw(QByteArray &into, int atLeast);
     void detectByteOrderMark();
 
     QIODevice &m_device;
