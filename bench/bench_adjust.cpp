@@ -11,7 +11,6 @@
 #include <QFile>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QTextCodec>
 #include <QTest>
 
 #include <benchmark/benchmark.h>
@@ -25,7 +24,7 @@ void adjustOneLine(benchmark::State &state, const char *line)
 {
     const QByteArray input(line);
     std::vector<char> out(std::size_t(input.size() + quarnel::kMaxLineGrowth));
-    const QTextCodec *codec = QTextCodec::codecForLocale();
+    const quarnel::TextEncoding codec = quarnel::TextEncoding::system();
     for (auto _ : state) {
         char *end = quarnel::writeAdjustedLine(input.constData(), input.constData() + input.size(),
                                                codec, out.data());

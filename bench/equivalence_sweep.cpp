@@ -7,7 +7,6 @@
 #include "temperature.h"
 
 #include <QString>
-#include <QTextCodec>
 
 #include <cmath>
 #include <cstdio>
@@ -22,7 +21,7 @@ int main(int argc, char **argv)
     std::uniform_real_distribution<double> plausible(-80.0, 100.0);
     std::uniform_int_distribution<std::uint32_t> bits;
     std::uniform_int_distribution<int> decimals(0, 9);
-    const QTextCodec *codec = QTextCodec::codecForMib(106);
+    const quarnel::TextEncoding codec = quarnel::TextEncoding::utf8();
     long mismatches = 0;
     for (long i = 0; i < count; ++i) {
         double value = plausible(random);

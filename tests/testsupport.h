@@ -6,7 +6,9 @@
 #include <QFile>
 #include <QLocale>
 #include <QString>
-#include <QTextCodec>
+#include <QtEndian>
+
+#include "textencoding.h"
 
 namespace testsupport {
 
@@ -33,7 +35,29 @@ inline QString fixture(const char *name)
 inline void pinLocale()
 {
     QLocale::setDefault(QLocale::c());
-    QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    quarnel::useUtf8AsSystemEncoding();
+}
+
+// `text` in UTF-16 or UTF-32 (`unitBytes` 2 or 4), little or big endian,
+// after a byte-order mark.
+inline QByteArray wideText(const QString &text, int unitBytes, bool littleEndian)
+{
+    const QString marked = QChar(QChar::ByteOrderMark) + text;
+    QByteArray out;
+    auto put = [&](quint32 unit) {
+        for (int i = 0; i < unitBytes; ++i) {
+            const int shift = 8 * (littleEndian ? i : unitBytes - 1 - i);
+            out += char((unit >> shift) & 0xff);
+        }
+    };
+    if (unitBytes == 2) {
+        for (const QChar c : marked)
+            put(c.unicode());
+    } else {
+        for (const uint c : marked.toUcs4())
+            put(c);
+    }
+    return out;
 }
 
 // Names of the entries in `dir`, hidden ones included (leftover temporary files).

@@ -169,10 +169,10 @@ void TestAdjustmentRun::transformsFileBytes_data()
     // UTF-16 and UTF-32 logs are decoded and written in the system encoding (UTF-8 here).
     const QString text = QStringLiteral("h\r\nConditions log\r\n2\t20\t5\u00b0\r\n");
     const QByteArray utf8 = head + "2\t16.1\t5\xc2\xb0\n";
-    for (const char *codec : {"UTF-16LE", "UTF-16BE", "UTF-32LE", "UTF-32BE"}) {
-        const QByteArray bytes = QTextCodec::codecForName(codec)->fromUnicode(QString(QChar(0xfeff)) + text);
-        QTest::newRow(codec) << bytes << utf8;
-    }
+    QTest::newRow("UTF-16LE") << testsupport::wideText(text, 2, true) << utf8;
+    QTest::newRow("UTF-16BE") << testsupport::wideText(text, 2, false) << utf8;
+    QTest::newRow("UTF-32LE") << testsupport::wideText(text, 4, true) << utf8;
+    QTest::newRow("UTF-32BE") << testsupport::wideText(text, 4, false) << utf8;
 }
 
 void TestAdjustmentRun::transformsFileBytes()

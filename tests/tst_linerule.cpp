@@ -92,7 +92,7 @@ void TestLineRule::copiesOtherEncodingsByteForByte()
     QFETCH(QByteArray, expected);
     QByteArray out("kept:");
     appendAdjustedLine(line.constData(), line.constData() + line.size(),
-                       QTextCodec::codecForLocale(), out);
+                       TextEncoding::system(), out);
     QCOMPARE(out, "kept:" + expected);
 }
 

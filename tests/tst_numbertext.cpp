@@ -32,16 +32,17 @@ QByteArray printedByToolkit(double value)
 QString readingMismatch(const QByteArray &text)
 {
     bool toolkitOk = false;
-    const float expected = QString::fromUtf8(text).toFloat(&toolkitOk);
+    const QString decoded = TextEncoding::utf8().decode(text.constData(), text.size());
+    const float expected = decoded.toFloat(&toolkitOk);
     float actual = -12345.0f;
     const bool ok = readTemperature(text.constData(), text.constData() + text.size(),
-                                    QTextCodec::codecForMib(106), &actual);
+                                    TextEncoding::utf8(), &actual);
     if (ok != toolkitOk)
-        return QStringLiteral("'%1': accepted %2, toolkit %3").arg(QString::fromUtf8(text)).arg(int(ok)).arg(int(toolkitOk));
+        return QStringLiteral("'%1': accepted %2, toolkit %3").arg(decoded).arg(int(ok)).arg(int(toolkitOk));
     if (ok && std::memcmp(&expected, &actual, sizeof expected) != 0
         && !(std::isnan(expected) && std::isnan(actual))) {
         return QStringLiteral("'%1': read %2, toolkit %3")
-            .arg(QString::fromUtf8(text))
+            .arg(decoded)
             .arg(double(actual), 0, 'g', 9)
             .arg(double(expected), 0, 'g', 9);
     }

@@ -1,6 +1,8 @@
 #include "adjustmentrun.h"
 
+#include "copywriter.h"
 #include "linerule.h"
+#include "linescanner.h"
 #include "logreader.h"
 
 #include <QFile>
@@ -10,13 +12,20 @@
 #include <algorithm>
 #include <string_view>
 
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
 namespace quarnel {
 
 Q_LOGGING_CATEGORY(lcAdjustedLines, "quarnel.lines")
 
 namespace {
 
-constexpr int kWriteChunk = 1 << 16;
+// Of a line written in pieces, this much goes to the debug channel.
+constexpr qint64 kTracedBytesOfLongLine = 1 << 16;
 
 bool hasLogHeader(const char *begin, const char *end)
 {
@@ -25,9 +34,221 @@ bool hasLogHeader(const char *begin, const char *end)
 }
 
 // Sends the text written for one line to the debug channel.
-void traceLine(const char *begin, int size)
+void traceLine(const char *begin, qint64 size)
 {
-    qCDebug(lcAdjustedLines) << QString::fromLocal8Bit(begin, size);
+    qCDebug(lcAdjustedLines) << QString::fromLocal8Bit(begin, int(size));
+}
+
+bool openInput(QFile &input)
+{
+#ifdef Q_OS_UNIX
+    // Opened without waiting, so that a FIFO that nobody writes to reads as
+    // empty instead of blocking the run for ever; then read as usual.
+    const int fd = ::open(QFile::encodeName(input.fileName()).constData(),
+                          O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0)
+        return false;
+    struct stat status;
+    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)
+        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
+        || !input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+#else
+    return input.open(QIODevice::ReadOnly);
+#endif
+}
+
+// Writes a line that comes in pieces after its plan was made: the kept
+// bytes of each piece, the printed value after the time stamp, and the line
+// feed at the end. Also gathers the start of what it writes for the debug
+// channel.
+class PlannedLineCopy
+{
+public:
+    PlannedLineCopy(const LinePlan &plan, CopyWriter &writer, bool tracing)
+        : m_plan(plan), m_writer(writer), m_tracing(tracing)
+    {
+    }
+
+    bool feed(const char *begin, const char *end)
+    {
+        const qint64 from = m_position;
+        m_position += end - begin;
+        if (!m_plan.rewritten)
+            return write(begin, end - begin);
+        return writeKept(begin, from, 0, m_plan.keptPrefix)
+               && (m_valueWritten || m_position < m_plan.keptPrefix || writeValue())
+               && writeKept(begin, from, m_plan.suffixBegin, m_plan.suffixEnd);
+    }
+
+    bool finish()
+    {
+        const bool written = (!m_plan.rewritten || m_valueWritten || writeValue())
+                             && write("\n", 1);
+        if (m_tracing) {
+            if (m_trace.size() == kTracedBytesOfLongLine)
+                m_trace += "...";
+            traceLine(m_trace.constData(), m_trace.size());
+        }
+        return written;
+    }
+
+    qint64 length() const { return m_position; }
+
+private:
+    // The part of [lo, hi) of the line that lies in a piece starting at `from`.
+    bool writeKept(const char *piece, qint64 from, qint64 lo, qint64 hi)
+    {
+        const qint64 first = std::max(lo, from);
+        const qint64 last = std::min(hi, m_position);
+        return first >= last || write(piece + (first - from), last - first);
+    }
+
+    bool writeValue()
+    {
+        m_valueWritten = true;
+        return write(m_plan.value.constData(), m_plan.value.size());
+    }
+
+    bool write(const char *data, qint64 size)
+    {
+        if (m_tracing && m_trace.size() < kTracedBytesOfLongLine)
+            m_trace.append(data, int(std::min(size, kTracedBytesOfLongLine - m_trace.size())));
+        return m_writer.append(data, size);
+    }
+
+    const LinePlan &m_plan;
+    CopyWriter &m_writer;
+    const bool m_tracing;
+    qint64 m_position = 0;
+    bool m_valueWritten = false;
+    QByteArray m_trace;
+};
+
+// One run over an opened input and output.
+class Run
+{
+public:
+    Run(QFile &input, QSaveFile &output, const QString &inputPath,
+        AdjustmentQuestions &questions, const RunLimits &limits)
+        : m_reader(input, limits.lineBuffer, limits.wholeLine),
+          m_writer(output, limits.lineBuffer + kMaxLineGrowth),
+          m_inputPath(inputPath),
+          m_questions(questions),
+          m_tracing(lcAdjustedLines().isDebugEnabled())
+    {
+    }
+
+    RunResult copyAll();
+    bool flush() { return m_writer.flush(); }
+
+private:
+    bool headerAccepted(bool hasHeader)
+    {
+        return hasHeader || m_questions.adjustUnrecognisedFile(m_inputPath);
+    }
+    RunResult copyLine(const char *begin, const char *end);
+    RunResult copyLongLine(bool isHeaderLine);
+
+    LogReader m_reader;
+    CopyWriter m_writer;
+    const QString &m_inputPath;
+    AdjustmentQuestions &m_questions;
+    const bool m_tracing;
+};
+
+RunResult Run::copyAll()
+{
+    for (qint64 lineNumber = 0;; ++lineNumber) {
+        // The header is the second line: a one-line file has none.
+        const bool isHeaderLine = lineNumber == 1;
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        RunResult result = RunResult::Created;
+        switch (m_reader.next(&begin, &end, isHeaderLine)) {
+        case LogReader::Next::Failed:
+            return RunResult::ReadFailed;
+        case LogReader::Next::LineTooLong:
+            return RunResult::LineTooLong;
+        case LogReader::Next::End:
+            if (isHeaderLine && !headerAccepted(false))
+                return RunResult::AbortedAtHeader;
+            if (m_tracing)
+                traceLine(nullptr, 0);
+            return RunResult::Created;
+        case LogReader::Next::Line:
+            if (isHeaderLine && !headerAccepted(hasLogHeader(begin, end)))
+                return RunResult::AbortedAtHeader;
+            result = copyLine(begin, end);
+            break;
+        case LogReader::Next::LongLine:
+            result = copyLongLine(isHeaderLine);
+            break;
+        }
+        if (result != RunResult::Created)
+            return result;
+    }
+}
+
+RunResult Run::copyLine(const char *begin, const char *end)
+{
+    const qint64 room = qint64(end - begin) + kMaxLineGrowth;
+    if (room <= m_writer.capacity()) {
+        char *const start = m_writer.room(room);
+        if (!start)
+            return RunResult::WriteFailed;
+        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start);
+        if (m_tracing)
+            traceLine(start, stop - start);
+        m_writer.advance(stop);
+        return RunResult::Created;
+    }
+    // A line held whole that is longer than the write buffer.
+    LineScanner scanner(m_reader.encoding());
+    scanner.feed(begin, end);
+    const LinePlan plan = scanner.finish();
+    PlannedLineCopy copy(plan, m_writer, m_tracing);
+    return copy.feed(begin, end) && copy.finish() ? RunResult::Created : RunResult::WriteFailed;
+}
+
+RunResult Run::copyLongLine(bool isHeaderLine)
+{
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    LinePlan plan; // copy the line unchanged, unless the first reading says otherwise
+    qint64 length = -1;
+    // What to write for a data line depends on all of it, and so does the
+    // header check: read such a line once to decide, then again to copy.
+    if (m_reader.canReadAgain() && (isHeaderLine || m_reader.longLineMayBeData())) {
+        LineScanner scanner(m_reader.encoding());
+        while (m_reader.nextPiece(&begin, &end))
+            scanner.feed(begin, end);
+        if (m_reader.failed() || !m_reader.readLongLineAgain())
+            return RunResult::ReadFailed;
+        if (isHeaderLine && !headerAccepted(scanner.containsLogHeader()))
+            return RunResult::AbortedAtHeader;
+        plan = scanner.finish();
+        length = scanner.length();
+    }
+    PlannedLineCopy copy(plan, m_writer, m_tracing);
+    while (m_reader.nextPiece(&begin, &end)) {
+        if (!copy.feed(begin, end))
+            return RunResult::WriteFailed;
+    }
+    // A line that is not what it was a moment ago: the file is being changed.
+    if (m_reader.failed() || (length >= 0 && copy.length() != length))
+        return RunResult::ReadFailed;
+    return copy.finish() ? RunResult::Created : RunResult::WriteFailed;
+}
+
+QString outputProblem(const QString &outputPath, const QSaveFile &output)
+{
+    if (QFileInfo(outputPath).isDir())
+        return QStringLiteral("a folder of that name is in the way");
+    return output.errorString();
 }
 
 } // namespace
@@ -43,10 +264,11 @@ QString adjustedPath(const QString &inputPath)
     return QString(inputPath).insert(at, QLatin1String("_adjusted"));
 }
 
-RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions)
+RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
+                     const RunLimits &limits)
 {
     QFile input(inputPath);
-    if (!input.open(QIODevice::ReadOnly))
+    if (!openInput(input))
         return {RunResult::InputUnopenable, QString()};
 
     const QString outputPath = adjustedPath(inputPath);
@@ -57,53 +279,32 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions)
         // The copy would be written through a link to wherever it points,
         // possibly the input itself: replace the link, never its target.
         if (existing.isSymLink() && !QFile::remove(outputPath))
-            return {RunResult::OutputUnopenable, outputPath};
+            return {RunResult::OutputUnopenable, outputPath, QStringLiteral("cannot remove the link")};
     }
 
     // Text mode: each line feed becomes the platform's line ending.
     QSaveFile output(outputPath);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Text))
-        return {RunResult::OutputUnopenable, outputPath};
+        return {RunResult::OutputUnopenable, outputPath, outputProblem(outputPath, output)};
 
-    LogReader reader(input);
-    const bool tracing = lcAdjustedLines().isDebugEnabled();
-    // Adjusted lines gather here and go out in large writes.
-    QByteArray pending(kWriteChunk + kMaxLineGrowth, Qt::Uninitialized);
-    char *buffer = pending.data();
-    qint64 used = 0;
-    const char *lineBegin = nullptr;
-    const char *lineEnd = nullptr;
-    for (qint64 lineNumber = 0;; ++lineNumber) {
-        const bool gotLine = reader.readLine(&lineBegin, &lineEnd);
-        if (reader.failed())
-            return {RunResult::ReadFailed, outputPath};
-        // A one-line file has no second line, so it fails the check too.
-        if (lineNumber == 1 && !(gotLine && hasLogHeader(lineBegin, lineEnd))
-            && !questions.adjustUnrecognisedFile(inputPath)) {
-            return {RunResult::AbortedAtHeader, outputPath};
-        }
-        if (!gotLine) {
-            if (tracing)
-                traceLine(nullptr, 0);
-            break;
-        }
-        const qint64 room = qint64(lineEnd - lineBegin) + kMaxLineGrowth;
-        if (used + room > pending.size()) {
-            if (output.write(buffer, used) != used)
-                return {RunResult::WriteFailed, outputPath};
-            used = 0;
-            if (room > pending.size()) // a line longer than the usual write
-                pending.resize(int(room));
-            buffer = pending.data();
-        }
-        char *const start = buffer + used;
-        char *const stop = writeAdjustedLine(lineBegin, lineEnd, reader.textCodec(), start);
-        if (tracing)
-            traceLine(start, int(stop - start));
-        used = stop - buffer;
+    Run run(input, output, inputPath, questions, limits);
+    const RunResult result = run.copyAll();
+    switch (result) {
+    case RunResult::Created:
+        break;
+    case RunResult::LineTooLong:
+        return {result, outputPath,
+                QStringLiteral("a line is longer than %1 KiB, the most that is held of a "
+                               "file that cannot be read twice").arg(limits.wholeLine >> 10)};
+    case RunResult::ReadFailed:
+        return {result, outputPath, input.errorString()};
+    case RunResult::WriteFailed:
+        return {result, outputPath, output.errorString()};
+    default:
+        return {result, outputPath};
     }
-    if (output.write(buffer, used) != used || !output.commit())
-        return {RunResult::WriteFailed, outputPath};
+    if (!run.flush() || !output.commit())
+        return {RunResult::WriteFailed, outputPath, output.errorString()};
     return {RunResult::Created, outputPath};
 }
 
@@ -116,6 +317,8 @@ QString statusText(const RunOutcome &outcome)
         return QStringLiteral("Cannot open file");
     case RunResult::ReadFailed:
         return QStringLiteral("Cannot read file");
+    case RunResult::LineTooLong:
+        return QStringLiteral("Cannot read file: a line is too long");
     case RunResult::OutputUnopenable:
         return QStringLiteral("Cannot open output file");
     case RunResult::WriteFailed:

@@ -29,12 +29,27 @@ enum class RunResult {
     WriteFailed,
     AbortedAtHeader,
     OverwriteDeclined,
+    LineTooLong, // a line to hold whole, from a source read once, passed the limit
 };
 
 struct RunOutcome
 {
     RunResult result;
     QString outputPath; // empty when the run ended before deriving it
+    QString reason = QString(); // what the system said, where it said more
+};
+
+// How much memory a run may use for lines. The defaults keep the whole run
+// within a few MiB for any log; the tests set them small to reach the same
+// paths with small files.
+struct RunLimits
+{
+    // Lines up to this size are handled in memory; a longer one is read in
+    // pieces, and twice where needed (a data line, the header line).
+    qint64 lineBuffer = 1 << 20;
+    // A source that cannot be read twice (a pipe, a UTF-16 log) holds such a
+    // line whole, up to this size.
+    qint64 wholeLine = 64 << 20;
 };
 
 // The copy's path: "_adjusted" four characters before the end, so that
@@ -46,8 +61,10 @@ QString adjustedPath(const QString &inputPath);
 // Writes the adjusted copy of the log at `inputPath` beside it. The copy is
 // built in a temporary file and takes its place only when complete, so a
 // failed or aborted run leaves no partial file and an earlier copy intact; the
-// input is only read. Memory use does not depend on the size of the log.
-RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions);
+// input is only read. Memory use depends neither on the size of the log nor
+// on the length of its lines.
+RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
+                     const RunLimits &limits = RunLimits());
 
 // What the user is told about an outcome; empty for a declined overwrite,
 // which ends the run silently.

@@ -3,7 +3,7 @@
 #include "numbertext.h"
 #include "temperature.h"
 
-#include <QTextCodec>
+#include <QStringList>
 
 #include <cstring>
 #include <string_view>
@@ -39,7 +39,30 @@ char *copyBytes(const char *begin, const char *end, char *out)
 
 } // namespace
 
-char *writeAdjustedLine(const char *begin, const char *end, const QTextCodec *codec, char *out)
+QString adjustLine(const QString &line)
+{
+    if (line.isEmpty())
+        return QString();
+    const QChar first = line.at(0);
+    const bool dataLine = (first == QLatin1Char('2') || first == QLatin1Char('1'))
+                          && !line.contains(QLatin1String("monitoring"));
+    if (dataLine) {
+        const QStringList fields = line.split(QLatin1Char('\t'));
+        if (fields.size() >= 3 && fields.at(1) != QLatin1String("nan")) {
+            bool ok = false;
+            const float reading = fields.at(1).toFloat(&ok);
+            if (ok) {
+                return fields.at(0) + QLatin1Char('\t')
+                       + QString::asprintf("%.1f", correctTemperature(reading))
+                       + QLatin1Char('\t') + fields.at(2) + QLatin1Char('\n');
+            }
+        }
+    }
+    return line + QLatin1Char('\n');
+}
+
+char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
+                        char *out)
 {
     if (begin == end)
         return out;
@@ -50,7 +73,7 @@ char *writeAdjustedLine(const char *begin, const char *end, const QTextCodec *co
             const char *field1 = tab1 + 1;
             const char *field2End = nextTab(tab2 + 1, end);
             float reading;
-            if (!isNan(field1, tab2) && readTemperature(field1, tab2, codec, &reading)) {
+            if (!isNan(field1, tab2) && readTemperature(field1, tab2, encoding, &reading)) {
                 out = copyBytes(begin, field1, out); // time stamp and its tab
                 out = writeOneDecimal(correctTemperature(reading), out);
                 out = copyBytes(tab2, field2End, out); // tab and third field
@@ -64,23 +87,13 @@ char *writeAdjustedLine(const char *begin, const char *end, const QTextCodec *co
     return out;
 }
 
-void appendAdjustedLine(const char *begin, const char *end, const QTextCodec *codec,
+void appendAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
                         QByteArray &out)
 {
     const int before = out.size();
     out.resize(before + int(end - begin) + kMaxLineGrowth);
-    char *written = writeAdjustedLine(begin, end, codec, out.data() + before);
+    char *written = writeAdjustedLine(begin, end, encoding, out.data() + before);
     out.resize(int(written - out.constData()));
-}
-
-QString adjustLine(const QString &line)
-{
-    // One rule for both forms: UTF-8 carries every QString through unchanged.
-    const QByteArray bytes = line.toUtf8();
-    QByteArray out;
-    appendAdjustedLine(bytes.constData(), bytes.constData() + bytes.size(),
-                       QTextCodec::codecForMib(106), out);
-    return QString::fromUtf8(out);
 }
 
 } // namespace quarnel

@@ -1,16 +1,24 @@
 #include "logreader.h"
 
 #include <QIODevice>
-#include <QTextCodec>
 
+#include <algorithm>
 #include <cstring>
 
 namespace quarnel {
 
 namespace {
 
-constexpr int kReadChunk = 1 << 16;
-constexpr int kUtf8Mib = 106;
+constexpr qint64 kWideReadChunk = 1 << 16;
+constexpr qint64 kMarkBytes = 4; // enough to see any byte-order mark
+
+// Whether a line whose first bytes these are may begin with '1' or '2' once
+// its carriage returns are dropped.
+bool mayBeDataLine(const char *begin, const char *end)
+{
+    const char *first = std::find_if(begin, end, [](char c) { return c != '\r'; });
+    return first == end || *first == '1' || *first == '2';
+}
 
 // Carriage returns are not part of a line's text, wherever they stand.
 char *dropCarriageReturns(char *begin, char *end)
@@ -27,95 +35,184 @@ char *dropCarriageReturns(char *begin, char *end)
 
 } // namespace
 
-LogReader::LogReader(QIODevice &device)
-    : m_device(device), m_textCodec(QTextCodec::codecForLocale())
+LogReader::LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit)
+    : m_device(device),
+      m_bufferBytes(std::max<qint64>(bufferBytes, kMarkBytes)),
+      m_wholeLineLimit(std::max(wholeLineLimit, m_bufferBytes)),
+      m_buffer(int(m_bufferBytes), Qt::Uninitialized)
 {
-    m_buffer.reserve(2 * kReadChunk);
 }
 
 LogReader::~LogReader() = default;
 
-bool LogReader::readLine(const char **begin, const char **end)
+LogReader::Next LogReader::next(const char **begin, const char **end, bool holdWhole)
 {
+    if (!m_started)
+        start();
     for (;;) {
         char *data = m_buffer.data();
-        const int size = m_buffer.size();
-        auto *lineFeed = static_cast<char *>(
-            std::memchr(data + m_scanned, '\n', std::size_t(size - m_scanned)));
-        if (lineFeed || (m_atEnd && m_start < size)) {
-            char *lineEnd = lineFeed ? lineFeed : data + size;
-            char *lineBegin = data + m_start;
-            m_start = m_scanned = lineFeed ? int(lineFeed - data) + 1 : size;
-            *begin = lineBegin;
-            *end = dropCarriageReturns(lineBegin, lineEnd);
-            return true;
+        const auto *lineFeed = static_cast<const char *>(
+            std::memchr(data + m_scanned, '\n', std::size_t(m_size - m_scanned)));
+        if (lineFeed) {
+            const qint64 at = lineFeed - data;
+            handOut(m_start, at, begin, end);
+            m_start = m_scanned = at + 1;
+            return Next::Line;
         }
-        if (m_atEnd || m_failed)
-            return false;
-        m_buffer.remove(0, m_start);
-        m_scanned = m_buffer.size();
-        m_start = 0;
+        if (m_failed)
+            return Next::Failed;
+        if (m_atEnd) {
+            if (m_start == m_size)
+                return Next::End;
+            handOut(m_start, m_size, begin, end);
+            m_start = m_scanned = m_size;
+            return Next::Line;
+        }
+        m_scanned = m_size;
+        makeRoom();
+        if (m_size == m_buffer.size()) { // the line fills the buffer
+            const bool mayBeData = mayBeDataLine(data, data + m_size);
+            const bool mustHold = !canReadAgain() && (holdWhole || mayBeData);
+            if (!mustHold) {
+                m_longLineOffset = m_bufferOffset;
+                m_longLineEnded = false;
+                m_longLineMayBeData = mayBeData;
+                return Next::LongLine;
+            }
+            if (m_size >= m_wholeLineLimit)
+                return Next::LineTooLong;
+            m_buffer.resize(int(std::min(2 * m_size, m_wholeLineLimit)));
+        }
         fill();
     }
 }
 
-void LogReader::fill()
+bool LogReader::nextPiece(const char **begin, const char **end)
 {
-    if (m_started) {
-        if (!m_decoder) {
-            readRaw(m_buffer, 1);
-        } else {
-            QByteArray raw;
-            readRaw(raw, 1);
-            m_buffer += m_encoder->fromUnicode(m_decoder->toUnicode(raw));
+    while (!m_longLineEnded) {
+        char *data = m_buffer.data();
+        if (m_start < m_size) {
+            const auto *lineFeed = static_cast<const char *>(
+                std::memchr(data + m_start, '\n', std::size_t(m_size - m_start)));
+            const qint64 stop = lineFeed ? lineFeed - data : m_size;
+            handOut(m_start, stop, begin, end);
+            m_start = m_scanned = lineFeed ? stop + 1 : stop;
+            m_longLineEnded = lineFeed != nullptr;
+            return true;
         }
-        return;
+        if (m_failed)
+            return false;
+        if (m_atEnd) {
+            m_longLineEnded = true;
+            break;
+        }
+        makeRoom();
+        fill();
     }
-    m_started = true;
-    readRaw(m_buffer, 4); // enough to see any byte-order mark
-    if (!m_failed)
-        detectByteOrderMark();
+    return false;
 }
 
-// Appends at least `atLeast` bytes unless the input ends or fails first.
-void LogReader::readRaw(QByteArray &into, int atLeast)
+bool LogReader::canReadAgain() const
 {
-    const int wanted = into.size() + atLeast;
-    while (into.size() < wanted) {
-        const int old = into.size();
-        into.resize(old + kReadChunk);
-        const qint64 got = m_device.read(into.data() + old, kReadChunk);
-        into.resize(old + int(qMax<qint64>(got, 0)));
+    return !m_transcoder && !m_device.isSequential();
+}
+
+bool LogReader::readLongLineAgain()
+{
+    if (!canReadAgain() || m_longLineOffset < 0)
+        return false;
+    if (!m_device.seek(m_longLineOffset)) {
+        m_failed = true;
+        return false;
+    }
+    m_bufferOffset = m_longLineOffset;
+    m_size = m_start = m_scanned = 0;
+    m_atEnd = false;
+    m_longLineEnded = false;
+    return true;
+}
+
+// Moves what is not handed out yet to the front of the buffer, and gives
+// back the memory a long line held once it has gone.
+void LogReader::makeRoom()
+{
+    if (m_start > 0) {
+        char *data = m_buffer.data();
+        std::memmove(data, data + m_start, std::size_t(m_size - m_start));
+        m_bufferOffset += m_start;
+        m_size -= m_start;
+        m_scanned -= m_start;
+        m_start = 0;
+    }
+    if (m_buffer.size() > m_bufferBytes && m_size <= m_bufferBytes) {
+        m_buffer.resize(int(m_bufferBytes));
+        m_buffer.squeeze();
+    }
+}
+
+// Appends what the input has next, as much as fits.
+void LogReader::fill()
+{
+    const qint64 room = m_buffer.size() - m_size;
+    if (!m_transcoder) {
+        const qint64 got = m_device.read(m_buffer.data() + m_size, room);
+        if (got < 0)
+            m_failed = true;
+        if (got <= 0)
+            m_atEnd = true;
+        else
+            m_size += got;
+        return;
+    }
+    if (m_transcoded.isEmpty()) {
+        QByteArray raw(int(kWideReadChunk), Qt::Uninitialized);
+        const qint64 got = m_device.read(raw.data(), kWideReadChunk);
         if (got < 0)
             m_failed = true;
         if (got <= 0) {
             m_atEnd = true;
-            break;
+            return;
         }
+        m_transcoder->transcode(raw.constData(), got, m_transcoded);
+    }
+    const qint64 moved = std::min<qint64>(room, m_transcoded.size());
+    std::memcpy(m_buffer.data() + m_size, m_transcoded.constData(), std::size_t(moved));
+    m_transcoded.remove(0, int(moved));
+    m_size += moved;
+}
+
+void LogReader::start()
+{
+    m_started = true;
+    while (m_size < kMarkBytes && !m_atEnd)
+        fill();
+    if (m_failed)
+        return;
+    int markLength = 0;
+    const QByteArray head = QByteArray::fromRawData(m_buffer.constData(), int(m_size));
+    switch (detectByteOrderMark(head, &markLength)) {
+    case ByteOrderMark::None:
+        break;
+    case ByteOrderMark::Utf8:
+        m_encoding = TextEncoding::utf8();
+        m_start = m_scanned = markLength;
+        break;
+    case ByteOrderMark::Wide:
+        // UTF-16 and UTF-32 are not ASCII-compatible: decode them and go on
+        // in the system's encoding, as for any log.
+        m_transcoder.reset(new WideTextTranscoder(head));
+        m_transcoder->transcode(m_buffer.constData(), m_size, m_transcoded);
+        m_size = 0;
+        m_atEnd = false;
+        break;
     }
 }
 
-void LogReader::detectByteOrderMark()
+void LogReader::handOut(qint64 from, qint64 to, const char **begin, const char **end)
 {
-    QTextCodec *unicode = QTextCodec::codecForUtfText(m_buffer, nullptr);
-    if (!unicode)
-        return;
-    if (unicode->mibEnum() == kUtf8Mib) {
-        m_buffer.remove(0, 3);
-        m_textCodec = unicode;
-        return;
-    }
-    // UTF-16 and UTF-32 are not ASCII-compatible: decode them and go on in
-    // the system's encoding, as for any log.
-    QTextCodec *system = QTextCodec::codecForLocale();
-    m_decoder.reset(unicode->makeDecoder());
-    m_encoder.reset(system->makeEncoder(QTextCodec::IgnoreHeader));
-    m_textCodec = system;
-    QString text = m_decoder->toUnicode(m_buffer);
-    if (text.startsWith(QChar(QChar::ByteOrderMark))) // the mark is not text
-        text.remove(0, 1);
-    m_buffer = m_encoder->fromUnicode(text);
-    m_buffer.reserve(2 * kReadChunk);
+    char *data = m_buffer.data();
+    *begin = data + from;
+    *end = dropCarriageReturns(data + from, data + to);
 }
 
 } // namespace quarnel

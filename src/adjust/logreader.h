@@ -1,54 +1,87 @@
 #ifndef QUARNEL_LOGREADER_H
 #define QUARNEL_LOGREADER_H
 
+#include "textencoding.h"
+
 #include <QByteArray>
 
 #include <memory>
 
 class QIODevice;
-class QTextCodec;
-class QTextDecoder;
-class QTextEncoder;
 
 namespace quarnel {
 
-// Splits a log into lines, reading it in chunks so that memory use does not
-// grow with the file. Lines come as the file's own bytes, without line feeds
-// and carriage returns, so whatever ASCII-compatible encoding a log uses
-// passes through untouched. A UTF-8 byte-order mark is skipped; a UTF-16 or
-// UTF-32 one makes the reader decode the log and hand out its lines in the
-// system's 8-bit encoding.
+// Splits a log into lines, reading it into a buffer of fixed size so that
+// memory use depends neither on the size of the file nor on the length of
+// its lines. Lines come as the file's own bytes, without line feeds and
+// carriage returns, so whatever ASCII-compatible encoding a log uses passes
+// through untouched. A UTF-8 byte-order mark is skipped; a UTF-16 or UTF-32
+// one makes the reader decode the log and hand out its lines in the system's
+// 8-bit encoding.
+//
+// A line longer than the buffer is handed out in pieces instead, and can be
+// read a second time when the log is a regular file read as it is. From a
+// source that cannot be read twice (a pipe, or a decoded log), a line that
+// the caller must see whole is held in a buffer that grows up to a limit.
 class LogReader
 {
 public:
-    explicit LogReader(QIODevice &device);
+    LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit);
     ~LogReader();
     LogReader(const LogReader &) = delete;
     LogReader &operator=(const LogReader &) = delete;
 
-    // The next line, valid until the next call; false at the end of the input
-    // or on a read error.
-    bool readLine(const char **begin, const char **end);
-    bool failed() const { return m_failed; }
+    enum class Next {
+        Line,        // a whole line, valid until the next call
+        LongLine,    // a line longer than the buffer: read it with nextPiece()
+        End,         // no more lines
+        Failed,      // reading failed
+        LineTooLong, // a line to hold whole is longer than the limit
+    };
 
-    // The encoding in which the lines are to be read as text.
-    const QTextCodec *textCodec() const { return m_textCodec; }
+    // `holdWhole` asks for the line whole even when it outgrows the buffer,
+    // where it cannot be read twice. A line that begins with '1' or '2' is
+    // always held whole there, since what to write for it depends on its end.
+    Next next(const char **begin, const char **end, bool holdWhole = false);
+
+    // The next piece of a long line (possibly empty once its carriage returns
+    // are dropped); false after its last piece, or when reading fails.
+    bool nextPiece(const char **begin, const char **end);
+    // Whether the long line may be a data line: its text begins with '1' or
+    // '2', or with more carriage returns than the buffer holds.
+    bool longLineMayBeData() const { return m_longLineMayBeData; }
+    // Whether readLongLineAgain() works: the log is a regular file, read as
+    // it is.
+    bool canReadAgain() const;
+    // Goes back to the start of the long line, to read its pieces again.
+    bool readLongLineAgain();
+
+    bool failed() const { return m_failed; }
+    const TextEncoding &encoding() const { return m_encoding; }
 
 private:
     void fill();
-    void readRaw(QByteArray &into, int atLeast);
-    void detectByteOrderMark();
+    void makeRoom();
+    void start();
+    void handOut(qint64 from, qint64 to, const char **begin, const char **end);
 
     QIODevice &m_device;
-    QByteArray m_buffer;
-    int m_start = 0;    // first byte not handed out yet
-    int m_scanned = 0;  // bytes before this offset hold no line feed
+    const qint64 m_bufferBytes;
+    const qint64 m_wholeLineLimit;
+    QByteArray m_buffer; // its size is the capacity; m_size bytes are valid
+    qint64 m_size = 0;
+    qint64 m_start = 0;        // first byte not handed out yet
+    qint64 m_scanned = 0;      // bytes before this offset hold no line feed
+    qint64 m_bufferOffset = 0; // where m_buffer starts in the file
+    qint64 m_longLineOffset = -1; // where the long line being read starts
+    bool m_longLineEnded = false;
+    bool m_longLineMayBeData = false;
     bool m_started = false;
     bool m_atEnd = false;
     bool m_failed = false;
-    const QTextCodec *m_textCodec;
-    std::unique_ptr<QTextDecoder> m_decoder; // set for UTF-16 and UTF-32 logs
-    std::unique_ptr<QTextEncoder> m_encoder;
+    TextEncoding m_encoding = TextEncoding::system();
+    std::unique_ptr<WideTextTranscoder> m_transcoder; // set for UTF-16 and UTF-32 logs
+    QByteArray m_transcoded; // decoded text that did not fit into the buffer yet
 };
 
 } // namespace quarnel

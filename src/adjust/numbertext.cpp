@@ -1,7 +1,6 @@
 #include "numbertext.h"
 
 #include <QString>
-#include <QTextCodec>
 
 #include <cmath>
 #include <cstdint>
@@ -77,12 +76,12 @@ std::uint64_t tenthsRoundedHalfAway(double magnitude)
 
 } // namespace
 
-bool readTemperature(const char *begin, const char *end, const QTextCodec *codec, float *value)
+bool readTemperature(const char *begin, const char *end, const TextEncoding &encoding,
+                     float *value)
 {
     if (readPlainDecimal(begin, end, value))
         return true;
-    const int size = int(end - begin);
-    const QString text = codec ? codec->toUnicode(begin, size) : QString::fromLatin1(begin, size);
+    const QString text = encoding.decode(begin, end - begin);
     bool ok = false;
     const float parsed = text.toFloat(&ok);
     if (ok)

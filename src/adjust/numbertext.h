@@ -1,15 +1,16 @@
 #ifndef QUARNEL_NUMBERTEXT_H
 #define QUARNEL_NUMBERTEXT_H
 
-class QTextCodec;
+#include "textencoding.h"
 
 namespace quarnel {
 
 // Reads a temperature field the way QString::toFloat(&ok) reads the field's
-// text after decoding it with `codec` (Latin-1 when null): the same value and
-// the same verdict, for every input. Plain decimals such as "-12.5" take a
+// text decoded in `encoding`: the same value and the same verdict, for every
+// input. Plain decimals such as "-12.5" take a
 // short exact path; anything else goes through the toolkit itself.
-bool readTemperature(const char *begin, const char *end, const QTextCodec *codec, float *value);
+bool readTemperature(const char *begin, const char *end, const TextEncoding &encoding,
+                     float *value);
 
 // The most characters writeOneDecimal() writes (the largest doubles have 309
 // digits before the point).
