@@ -2,13 +2,19 @@
 // input is never touched.
 
 #include "adjustmentrun.h"
+#include "linerule.h"
 #include "testsupport.h"
 
 #include <QtTest>
 
 #include <csignal>
+#include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
 #include <unistd.h>
 
 using namespace quarnel;
@@ -41,6 +47,58 @@ public:
     }
 };
 
+// The copy by the rule's plainest form: carriage returns dropped, split at
+// line feeds, each line through adjustLine(). `plain` is an ASCII-compatible
+// log without a byte-order mark.
+QByteArray referenceCopy(QByteArray plain)
+{
+    plain.replace('\r', QByteArray());
+    QList<QByteArray> lines = plain.split('\n');
+    if (plain.endsWith('\n'))
+        lines.removeLast();
+    QByteArray out;
+    for (const QByteArray &line : lines)
+        out += adjustLine(QString::fromLatin1(line.constData(), line.size())).toLatin1();
+    return out;
+}
+
+// Writes `bytes` into a FIFO from a thread of its own, for as long as
+// somebody reads it.
+class FifoWriter
+{
+public:
+    FifoWriter(const QString &path, const QByteArray &bytes)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (mkfifo(name.constData(), 0600) != 0)
+            qFatal("cannot make a FIFO");
+        // A reader of our own lets the writer open at once, so the run finds
+        // a writer whenever it opens the FIFO.
+        m_keeper = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+        const int fd = ::open(name.constData(), O_WRONLY);
+        std::signal(SIGPIPE, SIG_IGN);
+        m_thread = std::thread([fd, bytes] {
+            for (qint64 done = 0; done < bytes.size();) {
+                const ssize_t written = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+                if (written <= 0)
+                    break; // the reader went away
+                done += written;
+            }
+            ::close(fd);
+        });
+    }
+    // Called once the run has its own end open.
+    ~FifoWriter()
+    {
+        ::close(m_keeper); // with no reader left, a blocked writer gives up
+        m_thread.join();
+    }
+
+private:
+    int m_keeper;
+    std::thread m_thread;
+};
+
 } // namespace
 
 class TestAdjustmentRun : public QObject
@@ -67,6 +125,12 @@ private slots:
     void writeErrorLeavesNoPartialCopy_data();
     void writeErrorLeavesNoPartialCopy();
     void sendsEachLineToDebugChannel();
+    void linesOfAnyLength_data();
+    void linesOfAnyLength();
+    void readsFifoToItsEnd_data();
+    void readsFifoToItsEnd();
+    void specialFilesAsInput_data();
+    void specialFilesAsInput();
 
 private:
     QString write(const QString &name, const QByteArray &bytes);
@@ -173,6 +237,10 @@ void TestAdjustmentRun::transformsFileBytes_data()
     QTest::newRow("UTF-16BE") << testsupport::wideText(text, 2, false) << utf8;
     QTest::newRow("UTF-32LE") << testsupport::wideText(text, 4, true) << utf8;
     QTest::newRow("UTF-32BE") << testsupport::wideText(text, 4, false) << utf8;
+    // A U+FEFF after the start is a character: the reading is not a number.
+    QTest::newRow("UTF-16 mark before a reading")
+        << testsupport::wideText(QString::fromUtf8("h\nConditions log\n2\t\xef\xbb\xbf" "20.5\t5\n"), 2, true)
+        << QByteArray(head + "2\t\xef\xbb\xbf" "20.5\t5\n");
 }
 
 void TestAdjustmentRun::transformsFileBytes()
@@ -278,6 +346,9 @@ void TestAdjustmentRun::inputNeverModified_data()
     QTest::newRow("dangling symbolic link") << "dangling";
     QTest::newRow("directory") << "directory";
     QTest::newRow("read-only file") << "readonly";
+    // Replaced, never written into: writing into a FIFO would block.
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("socket") << "socket";
 }
 
 void TestAdjustmentRun::inputNeverModified()
@@ -293,7 +364,18 @@ void TestAdjustmentRun::inputNeverModified()
         QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone.txt")), output));
     else if (occupant == QLatin1String("directory"))
         QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quarnel_adjusted.txt")));
-    else {
+    else if (occupant == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    else if (occupant == QLatin1String("socket")) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(output);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        qstrcpy(address.sun_path, name.constData());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+    } else {
         QVERIFY(writeBytes(output, "earlier"));
         QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner));
     }
@@ -307,6 +389,7 @@ void TestAdjustmentRun::inputNeverModified()
     if (occupant == QLatin1String("directory")) {
         QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
         QCOMPARE(statusText(outcome), QStringLiteral("Cannot open output file"));
+        QCOMPARE(outcome.reason, QStringLiteral("a folder of that name is in the way"));
         QVERIFY(result.isDir());
     } else if (occupant == QLatin1String("readonly") && outcome.result != RunResult::Created) {
         // Without the right to replace it (not root), the copy stays as it was.
@@ -315,6 +398,7 @@ void TestAdjustmentRun::inputNeverModified()
     } else {
         QCOMPARE(int(outcome.result), int(RunResult::Created));
         QVERIFY(!result.isSymLink());
+        QVERIFY(result.isFile());
         QCOMPARE(readBytes(output), kAdjusted);
     }
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone.txt"))));
@@ -426,6 +510,139 @@ void TestAdjustmentRun::sendsEachLineToDebugChannel()
                                   QStringLiteral("\"\""), QStringLiteral("\"2\\t16.1\\t5\\n\""),
                                   QStringLiteral("\"\"")};
     QCOMPARE(g_messages, expected);
+}
+
+void TestAdjustmentRun::linesOfAnyLength_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("plain"); // the same log, ASCII-compatible and unmarked
+    QTest::addColumn<bool>("foreign");     // fails the header check
+
+    const QByteArray head = "h\nConditions log\n";
+    const QByteArray many(200000, 'x');
+    auto row = [](const char *name, const QByteArray &input) {
+        QTest::newRow(name) << input << input << false;
+    };
+    QTest::newRow("no line feed at all") << QByteArray(300000, '\0') << QByteArray(300000, '\0') << true;
+    QTest::newRow("long foreign second line") << "h\n" + many + "Conditions lo\n" << "h\n" + many + "Conditions lo\n" << true;
+    row("long third field", head + "2015-10-27 10:00\t20\t" + many + "\t1013\tx\n2\t20\t5\n");
+    row("long leading field", head + "2" + many + "\t20\t55\t7\n");
+    row("long fields after the third", head + "2\t-5\t55\t" + many + "\n");
+    row("monitoring at the very end", head + "1" + many + "\t20\t55monitoring\n");
+    row("monitoring split by carriage returns", head + "1\t20\t5" + many + "monit\r\roring\n");
+    row("long header line", "h\n" + many + "Conditions log\n2\t20\t5\n");
+    row("long nan line", head + "2\tnan\t5\t" + many + "\n");
+    row("long reading", head + "2\t" + QByteArray(100000, ' ') + "20.5 \t5\t6\n");
+    row("long unreadable reading", head + "2\t20.5" + many + "\t5\n");
+    row("long line without final line feed", head + "2\t20\t" + many);
+    row("carriage returns throughout", head + QByteArray("2\r\t2\r0\t5\r").repeated(30000) + "\n");
+    row("carriage returns before a data line", head + QByteArray(100000, '\r') + "2\t20\t5\n");
+    row("empty lines between long lines", head + many + "\n\n\n" + many + "\n");
+    const QByteArray marked = head + "2\t20\t" + many + "\t7\n";
+    QTest::newRow("UTF-8 mark") << "\xef\xbb\xbf" + marked << marked << false;
+    QTest::newRow("UTF-16, read once") << testsupport::wideText(QString::fromLatin1(marked), 2, true)
+                                       << marked << false;
+}
+
+void TestAdjustmentRun::linesOfAnyLength()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, plain);
+    QFETCH(bool, foreign);
+    const QString path = write(QStringLiteral("quarnel.txt"), input);
+    const QByteArray expected = referenceCopy(plain);
+
+    // Tiny buffers reach the paths of the largest lines with small files.
+    for (const qint64 lineBuffer : {qint64(8), qint64(4096), RunLimits().lineBuffer}) {
+        ScriptedAnswers answers;
+        RunLimits limits;
+        limits.lineBuffer = lineBuffer;
+
+        const RunOutcome outcome = adjustLog(path, answers, limits);
+
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QCOMPARE(answers.asked, foreign ? QStringList(QLatin1String("proceed ") + path) : QStringList());
+        const QByteArray copy = readBytes(outcome.outputPath);
+        if (copy != expected) {
+            const qint64 at = std::mismatch(copy.begin(), copy.end(), expected.begin(), expected.end()).first - copy.begin();
+            QFAIL(qPrintable(QStringLiteral("buffer %1: the copy differs at byte %2 of %3 (%4 expected)")
+                                 .arg(lineBuffer).arg(at).arg(copy.size()).arg(expected.size())));
+        }
+        QCOMPARE(readBytes(path), input);
+        QVERIFY(QFile::remove(outcome.outputPath));
+    }
+}
+
+void TestAdjustmentRun::readsFifoToItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("result");
+
+    const QByteArray head = "h\nConditions log\n";
+    const QByteArray many(3000, 'x'); // past the limit of 1024 set below
+    QTest::newRow("ordinary log") << QByteArray(kLog).repeated(500) << int(RunResult::Created);
+    QTest::newRow("long line that is not data") << head + many + "\n2\t20\t5\n" << int(RunResult::Created);
+    QTest::newRow("long data line within the limit") << head + "2\t20\t" + QByteArray(900, 'y') + "\n"
+                                                     << int(RunResult::Created);
+    QTest::newRow("data line beyond the limit") << head + "2\t20\t" + many + "\n" << int(RunResult::LineTooLong);
+    QTest::newRow("header line beyond the limit") << "h\n" + many + "\n" << int(RunResult::LineTooLong);
+}
+
+void TestAdjustmentRun::readsFifoToItsEnd()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, result);
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    RunLimits limits;
+    limits.lineBuffer = 64;
+    limits.wholeLine = 1024;
+    ScriptedAnswers answers;
+    RunOutcome outcome{RunResult::Created, QString()};
+    {
+        FifoWriter writer(path, input);
+        outcome = adjustLog(path, answers, limits);
+    }
+
+    QCOMPARE(int(outcome.result), result);
+    QVERIFY(answers.asked.isEmpty());
+    if (result == int(RunResult::Created)) {
+        QCOMPARE(readBytes(output), referenceCopy(input));
+    } else {
+        QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file: a line is too long"));
+        QVERIFY(outcome.reason.contains(QLatin1String("longer than 1 KiB")));
+        QVERIFY(!QFileInfo::exists(output));
+    }
+    QCOMPARE(testsupport::entries(m_dir->path()).size(), result == int(RunResult::Created) ? 2 : 1);
+}
+
+void TestAdjustmentRun::specialFilesAsInput_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<int>("result");
+    QTest::newRow("directory") << "directory" << int(RunResult::InputUnopenable);
+    // Nobody writes to it: it reads as an empty log instead of waiting for ever.
+    QTest::newRow("FIFO without a writer") << "fifo" << int(RunResult::Created);
+}
+
+void TestAdjustmentRun::specialFilesAsInput()
+{
+    QFETCH(QString, kind);
+    QFETCH(int, result);
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    if (kind == QLatin1String("directory"))
+        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quarnel.txt")));
+    else
+        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), result);
+    if (outcome.result == RunResult::Created)
+        QCOMPARE(readBytes(outcome.outputPath), QByteArray());
+    else
+        QCOMPARE(statusText(outcome), QStringLiteral("Cannot open file"));
 }
 
 QTEST_GUILESS_MAIN(TestAdjustmentRun)

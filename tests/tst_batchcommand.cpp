@@ -4,6 +4,8 @@
 
 #include <QtTest>
 
+#include <cstdio>
+
 using testsupport::readBytes;
 using testsupport::writeBytes;
 
@@ -43,6 +45,7 @@ private slots:
     void refusesAndOverrides_data();
     void refusesAndOverrides();
     void goesOnAfterAFailure();
+    void explainsNameNotInSystemEncoding();
     void usage_data();
     void usage();
 
@@ -125,7 +128,33 @@ void TestBatchCommand::goesOnAfterAFailure()
 
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(m_copy));
-    QCOMPARE(result.err, QStringLiteral("%1: Cannot open file\n%2: Cannot open output file\n").arg(missing, second));
+    QCOMPARE(result.err, QStringLiteral("%1: Cannot open file (No such file or directory)\n"
+                                        "%2: Cannot open output file (a folder of that name is in the way)\n")
+                             .arg(missing, second));
+}
+
+void TestBatchCommand::explainsNameNotInSystemEncoding()
+{
+    // A Latin-1 e acute in a name on a UTF-8 system; the shell hands the
+    // name over byte for byte, as a user's would.
+    const QByteArray name = QFile::encodeName(m_dir->path()) + "/caf\xe9.txt";
+    const QByteArray log = readBytes(m_log);
+    FILE *file = std::fopen(name.constData(), "wb");
+    QVERIFY(file);
+    QCOMPARE(std::fwrite(log.constData(), 1, std::size_t(log.size()), file), std::size_t(log.size()));
+    QCOMPARE(std::fclose(file), 0);
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral("/bin/sh"),
+                  {QStringLiteral("-c"), QStringLiteral("exec \"$0\" \"$(printf 'caf\\351.txt')\""),
+                   QStringLiteral(QUARNEL_BATCH_COMMAND)});
+    QVERIFY(process.waitForFinished(30000));
+    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+
+    QCOMPARE(process.exitCode(), 1);
+    QVERIFY2(err.contains(QLatin1String(": Cannot open file (the name holds bytes that are not valid UTF-8")),
+             qPrintable(err));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("caf_adjusted.txt"))));
 }
 
 void TestBatchCommand::usage_data()

@@ -62,6 +62,12 @@ void TestLineRule::adjustsLine_data()
     // Fewer than three fields: nothing to rewrite.
     QTest::newRow("two fields") << "2\t20" << same;
     QTest::newRow("one field") << "2015" << same;
+    // U+FEFF inside a line is a character, not a byte-order mark, and U+0000
+    // ends nothing.
+    QTest::newRow("mark before the reading") << QString::fromUtf8("2\t\xef\xbb\xbf" "20.5\t55") << same;
+    QTest::newRow("line of a mark") << QString(QChar(QChar::ByteOrderMark)) << same;
+    QTest::newRow("NUL in a header") << QString::fromLatin1("header\0tail", 11) << same;
+    QTest::newRow("NUL after the reading") << QString::fromLatin1("2\t9\0\t5", 7) << same;
 }
 
 void TestLineRule::adjustsLine()
@@ -71,6 +77,12 @@ void TestLineRule::adjustsLine()
     if (expected == QLatin1String("<same>"))
         expected = line + QLatin1Char('\n');
     QCOMPARE(adjustLine(line), expected);
+
+    // The fast byte form writes the same text.
+    const QByteArray bytes = line.toUtf8();
+    QByteArray out;
+    appendAdjustedLine(bytes.constData(), bytes.constData() + bytes.size(), TextEncoding::utf8(), out);
+    QCOMPARE(out, expected.toUtf8());
 }
 
 void TestLineRule::copiesOtherEncodingsByteForByte_data()
@@ -84,6 +96,8 @@ void TestLineRule::copiesOtherEncodingsByteForByte_data()
     QTest::newRow("leading field") << QByteArray("2\xe9\t20\t5") << QByteArray("2\xe9\t16.1\t5\n");
     QTest::newRow("nan line") << QByteArray("2\tnan\t5\t\xb0") << QByteArray("2\tnan\t5\t\xb0\n");
     QTest::newRow("unreadable reading") << QByteArray("2\t20\xb0\t5") << QByteArray("2\t20\xb0\t5\n");
+    QTest::newRow("UTF-8 mark before the reading") << QByteArray("2\t\xef\xbb\xbf" "20.5\t55")
+                                                   << QByteArray("2\t\xef\xbb\xbf" "20.5\t55\n");
 }
 
 void TestLineRule::copiesOtherEncodingsByteForByte()

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <string_view>
 
+#include <cerrno>
+
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -39,7 +41,8 @@ void traceLine(const char *begin, qint64 size)
     qCDebug(lcAdjustedLines) << QString::fromLocal8Bit(begin, int(size));
 }
 
-bool openInput(QFile &input)
+// Opens the log; on failure, says why.
+QString openInput(QFile &input)
 {
 #ifdef Q_OS_UNIX
     // Opened without waiting, so that a FIFO that nobody writes to reads as
@@ -47,17 +50,20 @@ bool openInput(QFile &input)
     const int fd = ::open(QFile::encodeName(input.fileName()).constData(),
                           O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
-        return false;
+        return qt_error_string(errno);
     struct stat status;
-    if (::fstat(fd, &status) != 0 || S_ISDIR(status.st_mode)
-        || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0
-        || !input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    QString problem;
+    if (::fstat(fd, &status) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+        problem = qt_error_string(errno);
+    else if (S_ISDIR(status.st_mode))
+        problem = QStringLiteral("it is a folder");
+    else if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+        problem = input.errorString();
+    if (!problem.isEmpty())
         ::close(fd);
-        return false;
-    }
-    return true;
+    return problem;
 #else
-    return input.open(QIODevice::ReadOnly);
+    return input.open(QIODevice::ReadOnly) ? QString() : input.errorString();
 #endif
 }
 
@@ -268,8 +274,9 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
                      const RunLimits &limits)
 {
     QFile input(inputPath);
-    if (!openInput(input))
-        return {RunResult::InputUnopenable, QString()};
+    const QString inputProblem = openInput(input);
+    if (!inputProblem.isEmpty())
+        return {RunResult::InputUnopenable, QString(), inputProblem};
 
     const QString outputPath = adjustedPath(inputPath);
     const QFileInfo existing(outputPath);

@@ -2,9 +2,11 @@
 // line, the very bytes the window writes, without asking anything.
 
 #include "adjustmentrun.h"
+#include "textencoding.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 #include <cstdio>
@@ -43,8 +45,17 @@ QString failureText(const quarnel::RunOutcome &outcome)
         return QStringLiteral("the second line does not contain \"Conditions log\", so this "
                               "may not be a condition log; --skip-header-check adjusts it anyway");
     default:
-        return quarnel::statusText(outcome);
+        if (outcome.reason.isEmpty())
+            return quarnel::statusText(outcome);
+        return quarnel::statusText(outcome) + QLatin1String(" (") + outcome.reason + QLatin1Char(')');
     }
+}
+
+// A name with bytes that the system's encoding cannot read reaches us with
+// replacement characters in their place, and no file has that name.
+bool nameLostInDecoding(const QString &file)
+{
+    return file.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo::exists(file);
 }
 
 } // namespace
@@ -91,6 +102,14 @@ int main(int argc, char *argv[])
     OptionAnswers answers(parser.isSet(forceOption), parser.isSet(skipHeaderOption));
     int exitCode = AllWritten;
     for (const QString &file : files) {
+        if (nameLostInDecoding(file)) {
+            printLine(stderr, file + QStringLiteral(": Cannot open file (the name holds bytes that "
+                                                    "are not valid %1, the system's encoding, so it "
+                                                    "cannot be opened by name; rename the file)")
+                                         .arg(quarnel::TextEncoding::system().name()));
+            exitCode = SomeFailed;
+            continue;
+        }
         const quarnel::RunOutcome outcome = quarnel::adjustLog(file, answers);
         if (outcome.result == quarnel::RunResult::Created) {
             printLine(stdout, quarnel::statusText(outcome));
