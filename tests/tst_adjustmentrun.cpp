@@ -211,6 +211,8 @@ void TestAdjustmentRun::transformsFileBytes_data()
     QTest::newRow("CRLF") << QByteArray("h\r\nConditions log\r\n2\t20\t5\r\n\r\n")
                           << QByteArray(head + "2\t16.1\t5\n");
     QTest::newRow("stray carriage return") << QByteArray(head + "a\rb\n") << QByteArray(head + "ab\n");
+    // Carriage returns after the last line feed are no line, so no header.
+    QTest::newRow("only carriage returns") << QByteArray("\r\r") << QByteArray();
     QTest::newRow("no final line feed") << QByteArray(head + "2\t20\t5") << QByteArray(head + "2\t16.1\t5\n");
     QTest::newRow("empty lines dropped") << QByteArray("h\nConditions log\n\n\nx\n\n")
                                          << QByteArray("h\nConditions log\nx\n");
@@ -538,10 +540,16 @@ void TestAdjustmentRun::linesOfAnyLength_data()
     row("carriage returns throughout", head + QByteArray("2\r\t2\r0\t5\r").repeated(30000) + "\n");
     row("carriage returns before a data line", head + QByteArray(100000, '\r') + "2\t20\t5\n");
     row("empty lines between long lines", head + many + "\n\n\n" + many + "\n");
+    row("long empty line", head + QByteArray(100000, '\r') + "\n2\t20\t5\n");
+    QTest::newRow("carriage returns to the end") << QByteArray(100000, '\r') << QByteArray(100000, '\r') << false;
     const QByteArray marked = head + "2\t20\t" + many + "\t7\n";
     QTest::newRow("UTF-8 mark") << "\xef\xbb\xbf" + marked << marked << false;
     QTest::newRow("UTF-16, read once") << testsupport::wideText(QString::fromLatin1(marked), 2, true)
                                        << marked << false;
+    // The buffer grows for the data line and shrinks again after it.
+    const QByteArray grownAndShrunk = marked + many + "\n2\t20\t5\n";
+    QTest::newRow("UTF-16, long lines of both kinds")
+        << testsupport::wideText(QString::fromLatin1(grownAndShrunk), 2, true) << grownAndShrunk << false;
 }
 
 void TestAdjustmentRun::linesOfAnyLength()

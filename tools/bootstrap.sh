@@ -1,31 +1,52 @@
 #!/usr/bin/env bash
 # Sets up a Debian or Ubuntu machine for QuarnelAdjuster, builds it, and then
-#   run:  starts the program;
-#   test: runs the whole test suite headless.
+#   run:     starts the program;
+#   test:    runs the whole test suite headless;
+#   fuzz:    builds with clang under AddressSanitizer and UndefinedBehavior-
+#            Sanitizer, runs the whole test suite there, then runs each fuzzer
+#            for QUARNEL_FUZZ_SECONDS (60) seconds;
+#   windows: cross-builds the Windows program, runs its tests under Wine and
+#            makes its packages.
 # Installs only the packages that are missing, as root or through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 mode=${1:-}
 case "$mode" in
-    run|test) ;;
-    *) echo "usage: $0 run|test" >&2; exit 2 ;;
+    run|test|fuzz|windows) ;;
+    *) echo "usage: $0 run|test|fuzz|windows" >&2; exit 2 ;;
 esac
+
+if [ "$mode" = windows ]; then
+    exec bash tools/windows-build.sh
+fi
 
 build_packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools)
 # The tests also compile the Windows resources, check the desktop files and
 # the Debian package, and start the real program on a virtual X server.
 test_packages=(binutils-mingw-w64-x86-64 cpp xvfb xauth x11-utils xdotool
                desktop-file-utils appstream help2man dpkg-dev file python3)
+fuzz_packages=(clang libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")
-[ "$mode" = test ] && wanted+=("${test_packages[@]}")
+[ "$mode" = run ] || wanted+=("${test_packages[@]}")
+[ "$mode" = fuzz ] && wanted+=("${fuzz_packages[@]}")
 
 bash tools/install-missing.sh "${wanted[@]}"
 
 # Warnings fail the build in CI, where the compiler is known.
 werror=OFF
 [ -n "${CI:-}" ] && werror=ON
+
+if [ "$mode" = fuzz ]; then
+    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUARNEL_BUILD_FUZZERS=ON -DQUARNEL_WARNINGS_AS_ERRORS=$werror
+    cmake --build build-fuzz --parallel "$(nproc)"
+    # The package check builds a .deb, which says nothing new here.
+    (cd build-fuzz && ctest --output-on-failure --parallel "$(nproc)" -E '^installation$')
+    exec bash fuzz/run_fuzzers.sh build-fuzz "${QUARNEL_FUZZ_SECONDS:-60}"
+fi
+
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARNEL_WARNINGS_AS_ERRORS=$werror
 cmake --build build --parallel "$(nproc)"
 

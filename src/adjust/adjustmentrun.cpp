@@ -92,8 +92,10 @@ public:
 
     bool finish()
     {
-        const bool written = (!m_plan.rewritten || m_valueWritten || writeValue())
-                             && write("\n", 1);
+        // An empty line leaves no trace, not even its line feed.
+        const bool written = m_position == 0
+                             || ((!m_plan.rewritten || m_valueWritten || writeValue())
+                                 && write("\n", 1));
         if (m_tracing) {
             if (m_trace.size() == kTracedBytesOfLongLine)
                 m_trace += "...";
@@ -156,8 +158,9 @@ private:
     {
         return hasHeader || m_questions.adjustUnrecognisedFile(m_inputPath);
     }
+    RunResult finish(bool isHeaderLine);
     RunResult copyLine(const char *begin, const char *end);
-    RunResult copyLongLine(bool isHeaderLine);
+    RunResult copyLongLine(bool isHeaderLine, bool *wasEnd);
 
     LogReader m_reader;
     CopyWriter m_writer;
@@ -180,23 +183,32 @@ RunResult Run::copyAll()
         case LogReader::Next::LineTooLong:
             return RunResult::LineTooLong;
         case LogReader::Next::End:
-            if (isHeaderLine && !headerAccepted(false))
-                return RunResult::AbortedAtHeader;
-            if (m_tracing)
-                traceLine(nullptr, 0);
-            return RunResult::Created;
+            return finish(isHeaderLine);
         case LogReader::Next::Line:
             if (isHeaderLine && !headerAccepted(hasLogHeader(begin, end)))
                 return RunResult::AbortedAtHeader;
             result = copyLine(begin, end);
             break;
-        case LogReader::Next::LongLine:
-            result = copyLongLine(isHeaderLine);
+        case LogReader::Next::LongLine: {
+            bool wasEnd = false;
+            result = copyLongLine(isHeaderLine, &wasEnd);
+            if (wasEnd)
+                return finish(isHeaderLine);
             break;
+        }
         }
         if (result != RunResult::Created)
             return result;
     }
+}
+
+RunResult Run::finish(bool isHeaderLine)
+{
+    if (isHeaderLine && !headerAccepted(false))
+        return RunResult::AbortedAtHeader;
+    if (m_tracing)
+        traceLine(nullptr, 0);
+    return RunResult::Created;
 }
 
 RunResult Run::copyLine(const char *begin, const char *end)
@@ -220,7 +232,9 @@ RunResult Run::copyLine(const char *begin, const char *end)
     return copy.feed(begin, end) && copy.finish() ? RunResult::Created : RunResult::WriteFailed;
 }
 
-RunResult Run::copyLongLine(bool isHeaderLine)
+// Sets `wasEnd` for carriage returns that run to the end of the input: they
+// are no line.
+RunResult Run::copyLongLine(bool isHeaderLine, bool *wasEnd)
 {
     const char *begin = nullptr;
     const char *end = nullptr;
@@ -232,7 +246,13 @@ RunResult Run::copyLongLine(bool isHeaderLine)
         LineScanner scanner(m_reader.encoding());
         while (m_reader.nextPiece(&begin, &end))
             scanner.feed(begin, end);
-        if (m_reader.failed() || !m_reader.readLongLineAgain())
+        if (m_reader.failed())
+            return RunResult::ReadFailed;
+        if (scanner.length() == 0 && !m_reader.endedAtLineFeed()) {
+            *wasEnd = true;
+            return RunResult::Created;
+        }
+        if (!m_reader.readLongLineAgain())
             return RunResult::ReadFailed;
         if (isHeaderLine && !headerAccepted(scanner.containsLogHeader()))
             return RunResult::AbortedAtHeader;
@@ -247,6 +267,10 @@ RunResult Run::copyLongLine(bool isHeaderLine)
     // A line that is not what it was a moment ago: the file is being changed.
     if (m_reader.failed() || (length >= 0 && copy.length() != length))
         return RunResult::ReadFailed;
+    if (copy.length() == 0 && !m_reader.endedAtLineFeed()) {
+        *wasEnd = true;
+        return RunResult::Created;
+    }
     return copy.finish() ? RunResult::Created : RunResult::WriteFailed;
 }
 

@@ -57,6 +57,7 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
             const qint64 at = lineFeed - data;
             handOut(m_start, at, begin, end);
             m_start = m_scanned = at + 1;
+            m_endedAtLineFeed = true;
             return Next::Line;
         }
         if (m_failed)
@@ -66,12 +67,14 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
                 return Next::End;
             handOut(m_start, m_size, begin, end);
             m_start = m_scanned = m_size;
-            return Next::Line;
+            m_endedAtLineFeed = false;
+            return *begin == *end ? Next::End : Next::Line;
         }
         m_scanned = m_size;
         makeRoom();
         if (m_size == m_buffer.size()) { // the line fills the buffer
-            const bool mayBeData = mayBeDataLine(data, data + m_size);
+            const char *const held = m_buffer.constData(); // makeRoom() may have moved it
+            const bool mayBeData = mayBeDataLine(held, held + m_size);
             const bool mustHold = !canReadAgain() && (holdWhole || mayBeData);
             if (!mustHold) {
                 m_longLineOffset = m_bufferOffset;
@@ -97,13 +100,14 @@ bool LogReader::nextPiece(const char **begin, const char **end)
             const qint64 stop = lineFeed ? lineFeed - data : m_size;
             handOut(m_start, stop, begin, end);
             m_start = m_scanned = lineFeed ? stop + 1 : stop;
-            m_longLineEnded = lineFeed != nullptr;
+            m_longLineEnded = m_endedAtLineFeed = lineFeed != nullptr;
             return true;
         }
         if (m_failed)
             return false;
         if (m_atEnd) {
             m_longLineEnded = true;
+            m_endedAtLineFeed = false;
             break;
         }
         makeRoom();

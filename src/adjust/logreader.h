@@ -56,6 +56,11 @@ public:
     // Goes back to the start of the long line, to read its pieces again.
     bool readLongLineAgain();
 
+    // Whether the last line, or the last piece, ended at a line feed rather
+    // than at the end of the input. Carriage returns after the last line
+    // feed are no line at all.
+    bool endedAtLineFeed() const { return m_endedAtLineFeed; }
+
     bool failed() const { return m_failed; }
     const TextEncoding &encoding() const { return m_encoding; }
 
@@ -75,6 +80,7 @@ private:
     qint64 m_bufferOffset = 0; // where m_buffer starts in the file
     qint64 m_longLineOffset = -1; // where the long line being read starts
     bool m_longLineEnded = false;
+    bool m_endedAtLineFeed = false;
     bool m_longLineMayBeData = false;
     bool m_started = false;
     bool m_atEnd = false;

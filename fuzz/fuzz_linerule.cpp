@@ -1,0 +1,64 @@
+// The line rule over arbitrary bytes: the fast byte form, the QString form
+// and the form for lines read in pieces, against the plain reference.
+
+#include "linerule.h"
+#include "linescanner.h"
+#include "reference.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+namespace {
+
+void mismatch(const char *form, const QByteArray &line, const QByteArray &got, const QByteArray &expected)
+{
+    std::fprintf(stderr, "%s of line %s:\n  got      %s\n  expected %s\n", form,
+                 line.toHex().constData(), got.toHex().constData(), expected.toHex().constData());
+    std::abort();
+}
+
+// The text a plan says to write, put together from the whole line.
+QByteArray planned(const quarnel::LinePlan &plan, const QByteArray &line)
+{
+    if (!plan.rewritten)
+        return line + '\n';
+    return line.left(int(plan.keptPrefix)) + plan.value
+           + line.mid(int(plan.suffixBegin), int(plan.suffixEnd - plan.suffixBegin)) + '\n';
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    if (size < 1)
+        return 0;
+    // The first byte says where the pieces of the line end.
+    const unsigned pieceSize = 1 + data[0] % 16;
+    const QByteArray line(reinterpret_cast<const char *>(data) + 1, int(size - 1));
+    const QByteArray expected = reference::adjustLine(line);
+    const quarnel::TextEncoding utf8 = quarnel::TextEncoding::utf8();
+
+    QByteArray fast;
+    quarnel::appendAdjustedLine(line.constData(), line.constData() + line.size(), utf8, fast);
+    if (fast != expected)
+        mismatch("writeAdjustedLine", line, fast, expected);
+
+    if (!line.isEmpty()) {
+        quarnel::LineScanner scanner(utf8);
+        for (int at = 0; at < line.size(); at += int(pieceSize))
+            scanner.feed(line.constData() + at, line.constData() + std::min(line.size(), at + int(pieceSize)));
+        const QByteArray pieces = planned(scanner.finish(), line);
+        if (pieces != expected)
+            mismatch("LineScanner", line, pieces, expected);
+    }
+
+    // Text that survives a trip through UTF-16 also goes through adjustLine(QString).
+    const QString text = utf8.decode(line.constData(), line.size());
+    if (text.toUtf8() == line) {
+        const QByteArray viaText = quarnel::adjustLine(text).toUtf8();
+        if (viaText != expected)
+            mismatch("adjustLine", line, viaText, expected);
+    }
+    return 0;
+}

@@ -1,0 +1,84 @@
+#!/usr/bin/env bash
+# Builds a static Qt 5 for 64-bit Windows (mingw-w64) from Debian's own Qt
+# source package, once: the result goes to a cache directory outside the
+# checkout, named after the Qt version and the configure options, and is
+# reused whenever it is there and complete.
+#   tools/windows-qt.sh    prints the Qt prefix as its last line
+# QUARNEL_CACHE_DIR sets the cache directory (default ~/.cache/quarneladjuster).
+set -euo pipefail
+
+cache=${QUARNEL_CACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/quarneladjuster}
+step() { echo "[windows-qt] $*" >&2; }
+as_root=()
+[ "$(id -u)" -eq 0 ] || as_root=(sudo)
+
+# Debian ships Qt's source, but only to an apt that knows its deb-src
+# entries: derive them from the machine's own Debian entries.
+ensure_source_entries() {
+    if apt-cache showsrc qtbase-opensource-src 2>/dev/null | grep -q '^Version:'; then
+        return
+    fi
+    step "adding deb-src entries derived from this machine's apt sources"
+    . /etc/os-release
+    local list=/etc/apt/sources.list.d/quarneladjuster-deb-src.sources
+    {
+        for file in /etc/apt/sources.list.d/*.sources; do
+            [ -e "$file" ] || continue
+            # Whole stanzas for this release, with deb turned into deb-src.
+            awk -v RS= -v ORS='\n\n' -v codename="$VERSION_CODENAME" \
+                '/(^|\n)Types:[^\n]*deb/ && $0 ~ ("Suites:[^\\n]*" codename) {
+                     sub(/Types:[^\n]*/, "Types: deb-src"); print }' "$file"
+        done
+        if [ -f /etc/apt/sources.list ]; then
+            awk -v codename="$VERSION_CODENAME" '$1 == "deb" && $0 ~ codename {
+                $1 = ""; print "Types: deb-src\nURIs: " $2 "\nSuites: " $3 "\nComponents:" substr($0, index($0, $4) - 1) "\n" }' \
+                /etc/apt/sources.list
+        fi
+    } | "${as_root[@]}" tee "$list" >/dev/null
+    "${as_root[@]}" apt-get update -qq
+}
+
+ensure_source_entries
+version=$(apt-cache showsrc qtbase-opensource-src | awk '/^Version:/ { print $2; exit }')
+
+options=(
+    -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-
+    -static -static-runtime -release -opensource -confirm-license
+    -nomake examples -nomake tests
+    -no-opengl -no-dbus -no-icu -no-feature-tabletevent
+    -qt-zlib -qt-libpng -qt-freetype -qt-harfbuzz -qt-pcre
+    -no-feature-sql -no-feature-network -no-feature-printer
+    -no-feature-concurrent -no-feature-xml
+)
+key=$(printf '%s\n' "$version" "${options[@]}" | sha256sum | cut -c1-12)
+prefix=$cache/qt-${version%%+*}-win64-$key
+
+if [ -f "$prefix/.complete" ]; then
+    step "using the cached Qt in $prefix"
+    echo "$prefix"
+    exit 0
+fi
+
+work=$cache/work-$key
+rm -rf "$work" "$prefix"
+mkdir -p "$work"
+cd "$work"
+
+step "1/4 downloading qtbase-opensource-src $version"
+apt-get source --download-only -qq qtbase-opensource-src 2>/dev/null
+tar xf qtbase-opensource-src_*.orig.tar.*
+cd qtbase-everywhere-src-*
+
+step "2/4 configuring (about 2 minutes)"
+./configure "${options[@]}" -prefix "$prefix" > "$work/configure.log" 2>&1 \
+    || { tail -40 "$work/configure.log" >&2; exit 1; }
+
+step "3/4 building (about 20 minutes on 2 cores)"
+make -j"$(nproc)" > "$work/build.log" 2>&1 || { tail -40 "$work/build.log" >&2; exit 1; }
+
+step "4/4 installing into $prefix"
+make install > "$work/install.log" 2>&1 || { tail -40 "$work/install.log" >&2; exit 1; }
+touch "$prefix/.complete"
+cd / && rm -rf "$work"
+step "done"
+echo "$prefix"
