@@ -3,10 +3,11 @@
 # package manager see: the menu entry and the metadata validate, the icons
 # are there at every size, the manual page is there, and the Debian package
 # carries the same files and depends on the Qt libraries.
-#   check_installation.sh BUILD_DIR APP_ID
+#   check_installation.sh BUILD_DIR APP_ID [QT_MAJOR]
 set -euo pipefail
 build=$1
 id=$2
+qt_major=${3:-5}
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
@@ -38,7 +39,12 @@ for file in ./usr/bin/quarnelAdjuster ./usr/bin/quarnel-adjust ./usr/share/man/m
     grep -qx "$file" <<<"$contents" || fail "the package lacks $file; it holds: $contents"
 done
 depends=$(dpkg-deb -f "$deb" Depends)
-for library in libqt5widgets5 libqt5gui5 libqt5core5a libc6; do
+# The Qt the program was built with: 5 (libqt5core5a ...) or 6 (libqt6core6 ...).
+case "$qt_major" in
+    5) qt_libraries=(libqt5widgets5 libqt5gui5 libqt5core5a) ;;
+    *) qt_libraries=(libqt6widgets6 libqt6gui6 libqt6core6) ;;
+esac
+for library in "${qt_libraries[@]}" libc6; do
     grep -q "$library" <<<"$depends" || fail "the package does not depend on $library: $depends"
 done
 echo "installed files, desktop entry, metadata and package as expected ($(basename "$deb"))"

@@ -618,7 +618,7 @@ void TestAdjustmentRun::readsFifoToItsEnd()
         QCOMPARE(readBytes(output), referenceCopy(input));
     } else {
         QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file: a line is too long"));
-        QVERIFY(outcome.reason.contains(QLatin1String("longer than 1 KiB")));
+        QCOMPARE(outcome.reason, QStringLiteral("over 1 KiB, the most that is held of a file that can only be read once"));
         QVERIFY(!QFileInfo::exists(output));
     }
     QCOMPARE(testsupport::entries(m_dir->path()).size(), result == int(RunResult::Created) ? 2 : 1);

@@ -7,6 +7,8 @@
 #            for QUARNEL_FUZZ_SECONDS (60) seconds;
 #   windows: cross-builds the Windows program, runs its tests under Wine and
 #            makes its packages.
+# QUARNEL_QT_MAJOR=6 builds run, test and fuzz against Qt 6 instead of Qt 5,
+# in build-qt6 (and build-fuzz-qt6).
 # Installs only the packages that are missing, as root or through sudo.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -21,7 +23,13 @@ if [ "$mode" = windows ]; then
     exec bash tools/windows-build.sh
 fi
 
-build_packages=(cmake make g++ qtbase5-dev qtbase5-dev-tools)
+qt_major=${QUARNEL_QT_MAJOR:-5}
+case "$qt_major" in
+    5) qt_packages=(qtbase5-dev qtbase5-dev-tools); suffix= ;;
+    6) qt_packages=(qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins); suffix=-qt6 ;;
+    *) echo "QUARNEL_QT_MAJOR must be 5 or 6" >&2; exit 2 ;;
+esac
+build_packages=(cmake make g++ "${qt_packages[@]}")
 # The tests also compile the Windows resources, check the desktop files and
 # the Debian package, and start the real program on a virtual X server.
 test_packages=(binutils-mingw-w64-x86-64 cpp xvfb xauth x11-utils xdotool
@@ -39,19 +47,22 @@ werror=OFF
 [ -n "${CI:-}" ] && werror=ON
 
 if [ "$mode" = fuzz ]; then
-    CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DQUARNEL_BUILD_FUZZERS=ON -DQUARNEL_WARNINGS_AS_ERRORS=$werror
-    cmake --build build-fuzz --parallel "$(nproc)"
+    build=build-fuzz$suffix
+    CC=clang CXX=clang++ cmake -S . -B $build -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUARNEL_QT_MAJOR=$qt_major -DQUARNEL_BUILD_FUZZERS=ON -DQUARNEL_WARNINGS_AS_ERRORS=$werror
+    cmake --build $build --parallel "$(nproc)"
     # The package check builds a .deb, which says nothing new here.
-    (cd build-fuzz && ctest --output-on-failure --parallel "$(nproc)" -E '^installation$')
-    exec bash fuzz/run_fuzzers.sh build-fuzz "${QUARNEL_FUZZ_SECONDS:-60}"
+    (cd $build && ctest --output-on-failure --parallel "$(nproc)" -E '^installation$')
+    exec bash fuzz/run_fuzzers.sh $build "${QUARNEL_FUZZ_SECONDS:-60}"
 fi
 
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DQUARNEL_WARNINGS_AS_ERRORS=$werror
-cmake --build build --parallel "$(nproc)"
+build=build$suffix
+cmake -S . -B $build -DCMAKE_BUILD_TYPE=Release -DQUARNEL_QT_MAJOR=$qt_major \
+      -DQUARNEL_WARNINGS_AS_ERRORS=$werror
+cmake --build $build --parallel "$(nproc)"
 
 if [ "$mode" = run ]; then
-    exec build/src/app/quarnelAdjuster
+    exec $build/src/app/quarnelAdjuster
 fi
-cd build
+cd $build
 exec ctest --output-on-failure --parallel "$(nproc)"

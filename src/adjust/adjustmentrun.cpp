@@ -285,12 +285,13 @@ QString outputProblem(const QString &outputPath, const QSaveFile &output)
 
 QString adjustedPath(const QString &inputPath)
 {
-    int nameStart = inputPath.lastIndexOf(QLatin1Char('/')) + 1;
+    using Index = decltype(inputPath.size()); // int in Qt 5, qsizetype in Qt 6
+    Index nameStart = inputPath.lastIndexOf(QLatin1Char('/')) + 1;
 #ifdef Q_OS_WIN
-    nameStart = std::max({nameStart, inputPath.lastIndexOf(QLatin1Char('\\')) + 1,
-                          inputPath.lastIndexOf(QLatin1Char(':')) + 1});
+    nameStart = std::max<Index>({nameStart, inputPath.lastIndexOf(QLatin1Char('\\')) + 1,
+                                 inputPath.lastIndexOf(QLatin1Char(':')) + 1});
 #endif
-    const int at = std::max(inputPath.size() - 4, nameStart);
+    const Index at = std::max<Index>(inputPath.size() - 4, nameStart);
     return QString(inputPath).insert(at, QLatin1String("_adjusted"));
 }
 
@@ -325,8 +326,9 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
         break;
     case RunResult::LineTooLong:
         return {result, outputPath,
-                QStringLiteral("a line is longer than %1 KiB, the most that is held of a "
-                               "file that cannot be read twice").arg(limits.wholeLine >> 10)};
+                QStringLiteral("over %1, the most that is held of a file that can only be read once")
+                    .arg(limits.wholeLine >= (1 << 20) ? QStringLiteral("%1 MiB").arg(limits.wholeLine >> 20)
+                                                       : QStringLiteral("%1 KiB").arg(limits.wholeLine >> 10))};
     case RunResult::ReadFailed:
         return {result, outputPath, input.errorString()};
     case RunResult::WriteFailed:

@@ -28,7 +28,12 @@ QString TextEncoding::decode(const char *data, qint64 size) const
 
 QString TextEncoding::name() const
 {
-    return QString::fromLatin1(QStringConverter::nameForEncoding(encodingOf(m_utf8)));
+#ifdef Q_OS_WIN
+    if (!m_utf8)
+        return QStringLiteral("the Windows code page");
+#endif
+    // Qt 6 takes the system's encoding to be UTF-8 on every other platform.
+    return QStringLiteral("UTF-8");
 }
 
 ByteOrderMark detectByteOrderMark(const QByteArray &head, int *markLength)
