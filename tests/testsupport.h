@@ -20,6 +20,22 @@ inline QByteArray readBytes(const QString &path)
     return file.readAll();
 }
 
+// A copy that the program wrote, with the platform's line endings turned
+// back into line feeds: on Windows every line ends in CR LF, and a copy holds
+// no other carriage return, since they are dropped from the log's lines.
+inline QByteArray readCopy(const QString &path)
+{
+    QByteArray bytes = readBytes(path);
+#ifdef Q_OS_WIN
+    QByteArray lineFeeds = bytes;
+    lineFeeds.replace("\r\n", "\n");
+    if (lineFeeds.count('\r') != 0 || lineFeeds.count('\n') != bytes.count('\n'))
+        return "<not CR LF throughout>" + bytes;
+    bytes = lineFeeds;
+#endif
+    return bytes;
+}
+
 inline bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);

@@ -1,105 +1,15 @@
 // The file-level run: every outcome, what is on disk afterwards, and that the
 // input is never touched.
 
-#include "adjustmentrun.h"
-#include "linerule.h"
-#include "testsupport.h"
+#include "runsupport.h"
 
 #include <QtTest>
 
-#include <csignal>
-#include <fcntl.h>
-#include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/socket.h>
-#include <sys/stat.h>
-#include <sys/un.h>
-#include <thread>
-#include <unistd.h>
-
 using namespace quarnel;
+using namespace runsupport;
 using testsupport::readBytes;
+using testsupport::readCopy;
 using testsupport::writeBytes;
-
-namespace {
-
-const QByteArray kLog = "Halcyra recorder\nConditions log\nDate\tTemperature\tHumidity\n"
-                        "2015-10-27 10:00\t20\t55\t1013\n";
-const QByteArray kAdjusted = "Halcyra recorder\nConditions log\nDate\tTemperature\tHumidity\n"
-                             "2015-10-27 10:00\t16.1\t55\n";
-
-class ScriptedAnswers : public AdjustmentQuestions
-{
-public:
-    bool replace = true;
-    bool proceed = true;
-    QStringList asked;
-
-    bool replaceExistingCopy(const QString &outputPath) override
-    {
-        asked << QLatin1String("replace ") + outputPath;
-        return replace;
-    }
-    bool adjustUnrecognisedFile(const QString &inputPath) override
-    {
-        asked << QLatin1String("proceed ") + inputPath;
-        return proceed;
-    }
-};
-
-// The copy by the rule's plainest form: carriage returns dropped, split at
-// line feeds, each line through adjustLine(). `plain` is an ASCII-compatible
-// log without a byte-order mark.
-QByteArray referenceCopy(QByteArray plain)
-{
-    plain.replace('\r', QByteArray());
-    QList<QByteArray> lines = plain.split('\n');
-    if (plain.endsWith('\n'))
-        lines.removeLast();
-    QByteArray out;
-    for (const QByteArray &line : lines)
-        out += adjustLine(QString::fromLatin1(line.constData(), line.size())).toLatin1();
-    return out;
-}
-
-// Writes `bytes` into a FIFO from a thread of its own, for as long as
-// somebody reads it.
-class FifoWriter
-{
-public:
-    FifoWriter(const QString &path, const QByteArray &bytes)
-    {
-        const QByteArray name = QFile::encodeName(path);
-        if (mkfifo(name.constData(), 0600) != 0)
-            qFatal("cannot make a FIFO");
-        // A reader of our own lets the writer open at once, so the run finds
-        // a writer whenever it opens the FIFO.
-        m_keeper = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
-        const int fd = ::open(name.constData(), O_WRONLY);
-        std::signal(SIGPIPE, SIG_IGN);
-        m_thread = std::thread([fd, bytes] {
-            for (qint64 done = 0; done < bytes.size();) {
-                const ssize_t written = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
-                if (written <= 0)
-                    break; // the reader went away
-                done += written;
-            }
-            ::close(fd);
-        });
-    }
-    // Called once the run has its own end open.
-    ~FifoWriter()
-    {
-        ::close(m_keeper); // with no reader left, a blocked writer gives up
-        m_thread.join();
-    }
-
-private:
-    int m_keeper;
-    std::thread m_thread;
-};
-
-} // namespace
 
 class TestAdjustmentRun : public QObject
 {
@@ -118,23 +28,15 @@ private slots:
     void headerCheck();
     void replacingExistingCopy_data();
     void replacingExistingCopy();
-    void inputNeverModified_data();
-    void inputNeverModified();
     void missingInput();
-    void readErrorIsReported();
-    void writeErrorLeavesNoPartialCopy_data();
-    void writeErrorLeavesNoPartialCopy();
     void sendsEachLineToDebugChannel();
+    void foldersInTheWay();
     void linesOfAnyLength_data();
     void linesOfAnyLength();
-    void readsFifoToItsEnd_data();
-    void readsFifoToItsEnd();
-    void specialFilesAsInput_data();
-    void specialFilesAsInput();
 
 private:
-    QString write(const QString &name, const QByteArray &bytes);
-    std::unique_ptr<QTemporaryDir> m_dir;
+    QString write(const QString &name, const QByteArray &bytes) { return m_dir->write(name, bytes); }
+    std::unique_ptr<ScratchDir> m_dir;
 };
 
 void TestAdjustmentRun::initTestCase()
@@ -146,16 +48,8 @@ void TestAdjustmentRun::initTestCase()
 
 void TestAdjustmentRun::init()
 {
-    m_dir.reset(new QTemporaryDir);
+    m_dir.reset(new ScratchDir);
     QVERIFY(m_dir->isValid());
-}
-
-QString TestAdjustmentRun::write(const QString &name, const QByteArray &bytes)
-{
-    const QString path = m_dir->filePath(name);
-    if (!writeBytes(path, bytes))
-        qFatal("cannot write %s", qPrintable(path));
-    return path;
 }
 
 void TestAdjustmentRun::adjustedPath_data()
@@ -194,7 +88,7 @@ void TestAdjustmentRun::writesCopyOfFixture()
     QCOMPARE(int(outcome.result), int(RunResult::Created));
     QCOMPARE(outcome.outputPath, output);
     QCOMPARE(statusText(outcome), QLatin1String("Created file ") + output);
-    QCOMPARE(readBytes(output), readBytes(testsupport::fixture("quarnel_expected.txt")));
+    QCOMPARE(readCopy(output), readBytes(testsupport::fixture("quarnel_expected.txt")));
     QCOMPARE(readBytes(input), before);
     QVERIFY(answers.asked.isEmpty());
     QCOMPARE(testsupport::entries(m_dir->path()),
@@ -255,7 +149,7 @@ void TestAdjustmentRun::transformsFileBytes()
     const RunOutcome outcome = adjustLog(path, answers);
 
     QCOMPARE(int(outcome.result), int(RunResult::Created));
-    QCOMPARE(readBytes(outcome.outputPath), output);
+    QCOMPARE(readCopy(outcome.outputPath), output);
     QCOMPARE(readBytes(path), input);
     QVERIFY(answers.asked.isEmpty());
 }
@@ -297,7 +191,7 @@ void TestAdjustmentRun::headerCheck()
         QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
     } else {
         QCOMPARE(int(outcome.result), int(RunResult::Created));
-        QCOMPARE(readBytes(outcome.outputPath), output);
+        QCOMPARE(readCopy(outcome.outputPath), output);
     }
     QCOMPARE(readBytes(path), input);
 }
@@ -333,78 +227,14 @@ void TestAdjustmentRun::replacingExistingCopy()
 
     QCOMPARE(int(outcome.result), result);
     QCOMPARE(answers.asked.value(0), QLatin1String("replace ") + output);
-    QCOMPARE(readBytes(output), copy);
+    QCOMPARE(readCopy(output), copy);
     QCOMPARE(readBytes(path), input);
     QCOMPARE(testsupport::entries(m_dir->path()).size(), 2); // no temporary file left
     if (!replace)
         QCOMPARE(statusText(outcome), QString());
 }
 
-void TestAdjustmentRun::inputNeverModified_data()
-{
-    QTest::addColumn<QString>("occupant");
-    QTest::newRow("symbolic link to the input") << "symlink";
-    QTest::newRow("hard link to the input") << "hardlink";
-    QTest::newRow("dangling symbolic link") << "dangling";
-    QTest::newRow("directory") << "directory";
-    QTest::newRow("read-only file") << "readonly";
-    // Replaced, never written into: writing into a FIFO would block.
-    QTest::newRow("FIFO") << "fifo";
-    QTest::newRow("socket") << "socket";
-}
 
-void TestAdjustmentRun::inputNeverModified()
-{
-    QFETCH(QString, occupant);
-    const QString path = write(QStringLiteral("quarnel.txt"), kLog);
-    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
-    if (occupant == QLatin1String("symlink"))
-        QVERIFY(QFile::link(path, output));
-    else if (occupant == QLatin1String("hardlink"))
-        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(output).constData()), 0);
-    else if (occupant == QLatin1String("dangling"))
-        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone.txt")), output));
-    else if (occupant == QLatin1String("directory"))
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quarnel_adjusted.txt")));
-    else if (occupant == QLatin1String("fifo"))
-        QCOMPARE(mkfifo(QFile::encodeName(output).constData(), 0600), 0);
-    else if (occupant == QLatin1String("socket")) {
-        sockaddr_un address = {};
-        address.sun_family = AF_UNIX;
-        const QByteArray name = QFile::encodeName(output);
-        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
-        qstrcpy(address.sun_path, name.constData());
-        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
-        QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
-        ::close(fd);
-    } else {
-        QVERIFY(writeBytes(output, "earlier"));
-        QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner));
-    }
-    ScriptedAnswers answers;
-
-    const RunOutcome outcome = adjustLog(path, answers);
-
-    QCOMPARE(answers.asked.value(0), QLatin1String("replace ") + output);
-    QCOMPARE(readBytes(path), kLog);
-    const QFileInfo result(output);
-    if (occupant == QLatin1String("directory")) {
-        QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
-        QCOMPARE(statusText(outcome), QStringLiteral("Cannot open output file"));
-        QCOMPARE(outcome.reason, QStringLiteral("a folder of that name is in the way"));
-        QVERIFY(result.isDir());
-    } else if (occupant == QLatin1String("readonly") && outcome.result != RunResult::Created) {
-        // Without the right to replace it (not root), the copy stays as it was.
-        QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
-        QCOMPARE(readBytes(output), QByteArray("earlier"));
-    } else {
-        QCOMPARE(int(outcome.result), int(RunResult::Created));
-        QVERIFY(!result.isSymLink());
-        QVERIFY(result.isFile());
-        QCOMPARE(readBytes(output), kAdjusted);
-    }
-    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone.txt"))));
-}
 
 void TestAdjustmentRun::missingInput()
 {
@@ -415,76 +245,8 @@ void TestAdjustmentRun::missingInput()
     QVERIFY(testsupport::entries(m_dir->path()).isEmpty());
 }
 
-void TestAdjustmentRun::readErrorIsReported()
-{
-    // Reading a process's memory at offset 0 fails with an I/O error.
-    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
-    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
-    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
-    ScriptedAnswers answers;
 
-    const RunOutcome outcome = adjustLog(path, answers);
 
-    QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
-    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
-    QCOMPARE(readBytes(output), QByteArray("earlier"));
-    QCOMPARE(testsupport::entries(m_dir->path()).size(), 2);
-}
-
-void TestAdjustmentRun::writeErrorLeavesNoPartialCopy_data()
-{
-    QTest::addColumn<QString>("cause");
-    QTest::newRow("file size limit") << "limit";
-    QTest::newRow("full disk") << "tmpfs";
-}
-
-void TestAdjustmentRun::writeErrorLeavesNoPartialCopy()
-{
-    QFETCH(QString, cause);
-    const bool fullDisk = cause == QLatin1String("tmpfs");
-    QString dir = m_dir->path();
-    if (fullDisk) {
-        // A tiny file system of its own, which only root may mount.
-        if (geteuid() != 0)
-            QSKIP("mounting a tmpfs needs root");
-        dir = m_dir->filePath(QStringLiteral("tiny"));
-        QVERIFY(QDir().mkpath(dir));
-        if (mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=256k") != 0)
-            QSKIP("this machine does not let the test mount a tmpfs");
-    }
-    // Unmounted however the test ends.
-    const std::unique_ptr<const QString, void (*)(const QString *)> mounted(
-        fullDisk ? &dir : nullptr,
-        [](const QString *path) { umount2(QFile::encodeName(*path).constData(), MNT_DETACH); });
-    QByteArray log = "h\nConditions log\n";
-    while (log.size() < (fullDisk ? 160 : 512) * 1024)
-        log += "2015-10-27 10:00\t20.5\t55\t1013\n";
-    const QString path = dir + QLatin1String("/quarnel.txt");
-    const QString output = dir + QLatin1String("/quarnel_adjusted.txt");
-    QVERIFY(writeBytes(path, log));
-    QVERIFY(writeBytes(output, "earlier"));
-    ScriptedAnswers answers;
-
-    // Otherwise a file size limit makes writes fail with EFBIG.
-    rlimit saved;
-    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
-    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
-    if (!fullDisk) {
-        rlimit limited = saved;
-        limited.rlim_cur = 100 * 1024;
-        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
-    }
-    const RunOutcome outcome = adjustLog(path, answers);
-    setrlimit(RLIMIT_FSIZE, &saved);
-    std::signal(SIGXFSZ, savedHandler);
-
-    QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
-    QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
-    QCOMPARE(readBytes(output), QByteArray("earlier"));
-    QCOMPARE(readBytes(path), log);
-    QCOMPARE(testsupport::entries(dir),
-             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
-}
 
 namespace {
 QStringList g_messages;
@@ -570,7 +332,7 @@ void TestAdjustmentRun::linesOfAnyLength()
 
         QCOMPARE(int(outcome.result), int(RunResult::Created));
         QCOMPARE(answers.asked, foreign ? QStringList(QLatin1String("proceed ") + path) : QStringList());
-        const QByteArray copy = readBytes(outcome.outputPath);
+        const QByteArray copy = readCopy(outcome.outputPath);
         if (copy != expected) {
             const qint64 at = std::mismatch(copy.begin(), copy.end(), expected.begin(), expected.end()).first - copy.begin();
             QFAIL(qPrintable(QStringLiteral("buffer %1: the copy differs at byte %2 of %3 (%4 expected)")
@@ -581,76 +343,30 @@ void TestAdjustmentRun::linesOfAnyLength()
     }
 }
 
-void TestAdjustmentRun::readsFifoToItsEnd_data()
-{
-    QTest::addColumn<QByteArray>("input");
-    QTest::addColumn<int>("result");
 
-    const QByteArray head = "h\nConditions log\n";
-    const QByteArray many(3000, 'x'); // past the limit of 1024 set below
-    QTest::newRow("ordinary log") << QByteArray(kLog).repeated(500) << int(RunResult::Created);
-    QTest::newRow("long line that is not data") << head + many + "\n2\t20\t5\n" << int(RunResult::Created);
-    QTest::newRow("long data line within the limit") << head + "2\t20\t" + QByteArray(900, 'y') + "\n"
-                                                     << int(RunResult::Created);
-    QTest::newRow("data line beyond the limit") << head + "2\t20\t" + many + "\n" << int(RunResult::LineTooLong);
-    QTest::newRow("header line beyond the limit") << "h\n" + many + "\n" << int(RunResult::LineTooLong);
-}
 
-void TestAdjustmentRun::readsFifoToItsEnd()
+
+
+void TestAdjustmentRun::foldersInTheWay()
 {
-    QFETCH(QByteArray, input);
-    QFETCH(int, result);
-    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    // A folder where the log should be cannot be read ...
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("log.txt")));
+    ScriptedAnswers answers;
+    RunOutcome outcome = adjustLog(m_dir->filePath(QStringLiteral("log.txt")), answers);
+    QCOMPARE(int(outcome.result), int(RunResult::InputUnopenable));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot open file"));
+
+    // ... and one where the copy should go is not replaced, after asking.
+    const QString path = write(QStringLiteral("quarnel.txt"), kLog);
     const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
-    RunLimits limits;
-    limits.lineBuffer = 64;
-    limits.wholeLine = 1024;
-    ScriptedAnswers answers;
-    RunOutcome outcome{RunResult::Created, QString()};
-    {
-        FifoWriter writer(path, input);
-        outcome = adjustLog(path, answers, limits);
-    }
-
-    QCOMPARE(int(outcome.result), result);
-    QVERIFY(answers.asked.isEmpty());
-    if (result == int(RunResult::Created)) {
-        QCOMPARE(readBytes(output), referenceCopy(input));
-    } else {
-        QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file: a line is too long"));
-        QCOMPARE(outcome.reason, QStringLiteral("over 1 KiB, the most that is held of a file that can only be read once"));
-        QVERIFY(!QFileInfo::exists(output));
-    }
-    QCOMPARE(testsupport::entries(m_dir->path()).size(), result == int(RunResult::Created) ? 2 : 1);
-}
-
-void TestAdjustmentRun::specialFilesAsInput_data()
-{
-    QTest::addColumn<QString>("kind");
-    QTest::addColumn<int>("result");
-    QTest::newRow("directory") << "directory" << int(RunResult::InputUnopenable);
-    // Nobody writes to it: it reads as an empty log instead of waiting for ever.
-    QTest::newRow("FIFO without a writer") << "fifo" << int(RunResult::Created);
-}
-
-void TestAdjustmentRun::specialFilesAsInput()
-{
-    QFETCH(QString, kind);
-    QFETCH(int, result);
-    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
-    if (kind == QLatin1String("directory"))
-        QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quarnel.txt")));
-    else
-        QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
-    ScriptedAnswers answers;
-
-    const RunOutcome outcome = adjustLog(path, answers);
-
-    QCOMPARE(int(outcome.result), result);
-    if (outcome.result == RunResult::Created)
-        QCOMPARE(readBytes(outcome.outputPath), QByteArray());
-    else
-        QCOMPARE(statusText(outcome), QStringLiteral("Cannot open file"));
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("quarnel_adjusted.txt")));
+    outcome = adjustLog(path, answers);
+    QCOMPARE(answers.asked, QStringList(QLatin1String("replace ") + output));
+    QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot open output file"));
+    QCOMPARE(outcome.reason, QStringLiteral("a folder of that name is in the way"));
+    QVERIFY(QFileInfo(output).isDir());
+    QCOMPARE(readBytes(path), kLog);
 }
 
 QTEST_GUILESS_MAIN(TestAdjustmentRun)

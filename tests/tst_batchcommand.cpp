@@ -69,7 +69,7 @@ void TestBatchCommand::writesSameCopyAsWindow()
     QCOMPARE(result.exitCode, 0);
     QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(m_copy));
     QCOMPARE(result.err, QString()); // no per-line debug messages
-    QCOMPARE(readBytes(m_copy), readBytes(testsupport::fixture("quarnel_expected.txt")));
+    QCOMPARE(testsupport::readCopy(m_copy), readBytes(testsupport::fixture("quarnel_expected.txt")));
     QCOMPARE(readBytes(m_log), readBytes(testsupport::fixture("quarnel.txt")));
 }
 

@@ -346,9 +346,9 @@ void TestMainWindow::adjustment()
     else if (expectedCopy == QLatin1String("earlier"))
         QCOMPARE(readBytes(output), QByteArray("earlier"));
     else if (expectedCopy == QLatin1String("foreign_expected.txt"))
-        QCOMPARE(readBytes(output), QByteArray("Some other file\nwith lines\n2\t16.1\t5\n"));
+        QCOMPARE(testsupport::readCopy(output), QByteArray("Some other file\nwith lines\n2\t16.1\t5\n"));
     else
-        QCOMPARE(readBytes(output), readBytes(testsupport::fixture(qPrintable(expectedCopy))));
+        QCOMPARE(testsupport::readCopy(output), readBytes(testsupport::fixture(qPrintable(expectedCopy))));
 }
 
 QTEST_MAIN(TestMainWindow)

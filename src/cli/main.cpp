@@ -89,10 +89,17 @@ int main(int argc, char *argv[])
         printLine(stderr, parser.errorText());
         return UsageError;
     }
-    if (parser.isSet(helpOption))
-        parser.showHelp(AllWritten);
-    if (parser.isSet(versionOption))
-        parser.showVersion();
+    // Printed here rather than by showHelp() and showVersion(), which on
+    // Windows may put the text in a message box instead of the console.
+    if (parser.isSet(helpOption)) {
+        std::fputs(qPrintable(parser.helpText()), stdout);
+        return AllWritten;
+    }
+    if (parser.isSet(versionOption)) {
+        printLine(stdout, QCoreApplication::applicationName() + QLatin1Char(' ')
+                              + QCoreApplication::applicationVersion());
+        return AllWritten;
+    }
     const QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {
         printLine(stderr, QStringLiteral("No file given; see --help."));

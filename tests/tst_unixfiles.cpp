@@ -1,0 +1,278 @@
+// The run against what only Unix file systems have: links, FIFOs, sockets,
+// file size limits, a file system of its own that fills up, a file that
+// fails to read.
+
+#include "runsupport.h"
+
+#include <QtTest>
+
+#include <csignal>
+#include <fcntl.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quarnel;
+using namespace runsupport;
+using testsupport::readBytes;
+using testsupport::readCopy;
+using testsupport::writeBytes;
+
+namespace {
+
+// Writes `bytes` into a FIFO from a thread of its own, for as long as
+// somebody reads it.
+class FifoWriter
+{
+public:
+    FifoWriter(const QString &path, const QByteArray &bytes)
+    {
+        const QByteArray name = QFile::encodeName(path);
+        if (mkfifo(name.constData(), 0600) != 0)
+            qFatal("cannot make a FIFO");
+        // A reader of our own lets the writer open at once, so the run finds
+        // a writer whenever it opens the FIFO.
+        m_keeper = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+        const int fd = ::open(name.constData(), O_WRONLY);
+        std::signal(SIGPIPE, SIG_IGN);
+        m_thread = std::thread([fd, bytes] {
+            for (qint64 done = 0; done < bytes.size();) {
+                const ssize_t written = ::write(fd, bytes.constData() + done, std::size_t(bytes.size() - done));
+                if (written <= 0)
+                    break; // the reader went away
+                done += written;
+            }
+            ::close(fd);
+        });
+    }
+    // Called once the run has its own end open.
+    ~FifoWriter()
+    {
+        ::close(m_keeper); // with no reader left, a blocked writer gives up
+        m_thread.join();
+    }
+
+private:
+    int m_keeper;
+    std::thread m_thread;
+};
+
+} // namespace
+
+class TestUnixFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { testsupport::pinLocale(); }
+    void init()
+    {
+        m_dir.reset(new ScratchDir);
+        QVERIFY(m_dir->isValid());
+    }
+
+    void inputNeverModified_data();
+    void inputNeverModified();
+    void readErrorIsReported();
+    void writeErrorLeavesNoPartialCopy_data();
+    void writeErrorLeavesNoPartialCopy();
+    void readsFifoToItsEnd_data();
+    void readsFifoToItsEnd();
+    void fifoWithoutWriterReadsAsEmpty();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes) { return m_dir->write(name, bytes); }
+    std::unique_ptr<ScratchDir> m_dir;
+};
+
+void TestUnixFiles::inputNeverModified_data()
+{
+    QTest::addColumn<QString>("occupant");
+    QTest::newRow("symbolic link to the input") << "symlink";
+    QTest::newRow("hard link to the input") << "hardlink";
+    QTest::newRow("dangling symbolic link") << "dangling";
+    QTest::newRow("read-only file") << "readonly";
+    // Replaced, never written into: writing into a FIFO would block.
+    QTest::newRow("FIFO") << "fifo";
+    QTest::newRow("socket") << "socket";
+}
+
+void TestUnixFiles::inputNeverModified()
+{
+    QFETCH(QString, occupant);
+    const QString path = write(QStringLiteral("quarnel.txt"), kLog);
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    if (occupant == QLatin1String("symlink"))
+        QVERIFY(QFile::link(path, output));
+    else if (occupant == QLatin1String("hardlink"))
+        QCOMPARE(::link(QFile::encodeName(path).constData(), QFile::encodeName(output).constData()), 0);
+    else if (occupant == QLatin1String("dangling"))
+        QVERIFY(QFile::link(m_dir->filePath(QStringLiteral("gone.txt")), output));
+    else if (occupant == QLatin1String("fifo"))
+        QCOMPARE(mkfifo(QFile::encodeName(output).constData(), 0600), 0);
+    else if (occupant == QLatin1String("socket")) {
+        sockaddr_un address = {};
+        address.sun_family = AF_UNIX;
+        const QByteArray name = QFile::encodeName(output);
+        QVERIFY(size_t(name.size()) < sizeof address.sun_path);
+        qstrcpy(address.sun_path, name.constData());
+        const int fd = socket(AF_UNIX, SOCK_STREAM, 0);
+        QCOMPARE(bind(fd, reinterpret_cast<sockaddr *>(&address), sizeof address), 0);
+        ::close(fd);
+    } else {
+        QVERIFY(writeBytes(output, "earlier"));
+        QVERIFY(QFile::setPermissions(output, QFileDevice::ReadOwner));
+    }
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(answers.asked.value(0), QLatin1String("replace ") + output);
+    QCOMPARE(readBytes(path), kLog);
+    const QFileInfo result(output);
+    if (occupant == QLatin1String("readonly") && outcome.result != RunResult::Created) {
+        // Without the right to replace it (not root), the copy stays as it was.
+        QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
+        QCOMPARE(readBytes(output), QByteArray("earlier"));
+    } else {
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QVERIFY(!result.isSymLink());
+        QVERIFY(result.isFile());
+        QCOMPARE(readCopy(output), kAdjusted);
+    }
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("gone.txt"))));
+}
+
+void TestUnixFiles::readErrorIsReported()
+{
+    // Reading a process's memory at offset 0 fails with an I/O error.
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    QVERIFY(QFile::link(QStringLiteral("/proc/self/mem"), path));
+    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(testsupport::entries(m_dir->path()).size(), 2);
+}
+
+void TestUnixFiles::writeErrorLeavesNoPartialCopy_data()
+{
+    QTest::addColumn<QString>("cause");
+    QTest::newRow("file size limit") << "limit";
+    QTest::newRow("full disk") << "tmpfs";
+}
+
+void TestUnixFiles::writeErrorLeavesNoPartialCopy()
+{
+    QFETCH(QString, cause);
+    const bool fullDisk = cause == QLatin1String("tmpfs");
+    QString dir = m_dir->path();
+    if (fullDisk) {
+        // A tiny file system of its own, which only root may mount.
+        if (geteuid() != 0)
+            QSKIP("mounting a tmpfs needs root");
+        dir = m_dir->filePath(QStringLiteral("tiny"));
+        QVERIFY(QDir().mkpath(dir));
+        if (mount("tmpfs", QFile::encodeName(dir).constData(), "tmpfs", 0, "size=256k") != 0)
+            QSKIP("this machine does not let the test mount a tmpfs");
+    }
+    // Unmounted however the test ends.
+    const std::unique_ptr<const QString, void (*)(const QString *)> mounted(
+        fullDisk ? &dir : nullptr,
+        [](const QString *path) { umount2(QFile::encodeName(*path).constData(), MNT_DETACH); });
+    QByteArray log = "h\nConditions log\n";
+    while (log.size() < (fullDisk ? 160 : 512) * 1024)
+        log += "2015-10-27 10:00\t20.5\t55\t1013\n";
+    const QString path = dir + QLatin1String("/quarnel.txt");
+    const QString output = dir + QLatin1String("/quarnel_adjusted.txt");
+    QVERIFY(writeBytes(path, log));
+    QVERIFY(writeBytes(output, "earlier"));
+    ScriptedAnswers answers;
+
+    // Otherwise a file size limit makes writes fail with EFBIG.
+    rlimit saved;
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    const auto savedHandler = std::signal(SIGXFSZ, SIG_IGN);
+    if (!fullDisk) {
+        rlimit limited = saved;
+        limited.rlim_cur = 100 * 1024;
+        QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    }
+    const RunOutcome outcome = adjustLog(path, answers);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, savedHandler);
+
+    QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(readBytes(path), log);
+    QCOMPARE(testsupport::entries(dir),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+}
+
+void TestUnixFiles::readsFifoToItsEnd_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("result");
+
+    const QByteArray head = "h\nConditions log\n";
+    const QByteArray many(3000, 'x'); // past the limit of 1024 set below
+    QTest::newRow("ordinary log") << QByteArray(kLog).repeated(500) << int(RunResult::Created);
+    QTest::newRow("long line that is not data") << head + many + "\n2\t20\t5\n" << int(RunResult::Created);
+    QTest::newRow("long data line within the limit") << head + "2\t20\t" + QByteArray(900, 'y') + "\n"
+                                                     << int(RunResult::Created);
+    QTest::newRow("data line beyond the limit") << head + "2\t20\t" + many + "\n" << int(RunResult::LineTooLong);
+    QTest::newRow("header line beyond the limit") << "h\n" + many + "\n" << int(RunResult::LineTooLong);
+}
+
+void TestUnixFiles::readsFifoToItsEnd()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, result);
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    RunLimits limits;
+    limits.lineBuffer = 64;
+    limits.wholeLine = 1024;
+    ScriptedAnswers answers;
+    RunOutcome outcome{RunResult::Created, QString()};
+    {
+        FifoWriter writer(path, input);
+        outcome = adjustLog(path, answers, limits);
+    }
+
+    QCOMPARE(int(outcome.result), result);
+    QVERIFY(answers.asked.isEmpty());
+    if (result == int(RunResult::Created)) {
+        QCOMPARE(readCopy(output), referenceCopy(input));
+    } else {
+        QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file: a line is too long"));
+        QCOMPARE(outcome.reason, QStringLiteral("over 1 KiB, the most that is held of a file that can only be read once"));
+        QVERIFY(!QFileInfo::exists(output));
+    }
+    QCOMPARE(testsupport::entries(m_dir->path()).size(), result == int(RunResult::Created) ? 2 : 1);
+}
+
+void TestUnixFiles::fifoWithoutWriterReadsAsEmpty()
+{
+    // Nobody writes to it: it reads as an empty log instead of waiting for ever.
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    QCOMPARE(readBytes(outcome.outputPath), QByteArray());
+}
+
+QTEST_GUILESS_MAIN(TestUnixFiles)
+#include "tst_unixfiles.moc"
