@@ -28,6 +28,11 @@ Result runBatch(const QStringList &arguments)
     result.exitCode = process.exitCode();
     result.out = QString::fromLocal8Bit(process.readAllStandardOutput());
     result.err = QString::fromLocal8Bit(process.readAllStandardError());
+#ifdef Q_OS_WIN
+    // The console's line ending.
+    result.out.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    result.err.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+#endif
     return result;
 }
 
@@ -128,13 +133,19 @@ void TestBatchCommand::goesOnAfterAFailure()
 
     QCOMPARE(result.exitCode, 1);
     QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(m_copy));
-    QCOMPARE(result.err, QStringLiteral("%1: Cannot open file (No such file or directory)\n"
-                                        "%2: Cannot open output file (a folder of that name is in the way)\n")
-                             .arg(missing, second));
+    // What the system says of a missing file is its own affair.
+    const QStringList errors = result.err.split(QLatin1Char('\n'));
+    QCOMPARE(errors.size(), 3);
+    QVERIFY2(errors.at(0).startsWith(missing + QLatin1String(": Cannot open file (")), qPrintable(result.err));
+    QCOMPARE(errors.at(1), second + QLatin1String(": Cannot open output file (a folder of that name is in the way)"));
+    QCOMPARE(errors.at(2), QString());
 }
 
 void TestBatchCommand::explainsNameNotInSystemEncoding()
 {
+#ifndef Q_OS_UNIX
+    QSKIP("Windows names are UTF-16, so every name can be given and opened");
+#else
     // A Latin-1 e acute in a name on a UTF-8 system; the shell hands the
     // name over byte for byte, as a user's would.
     const QByteArray name = QFile::encodeName(m_dir->path()) + "/caf\xe9.txt";
@@ -155,6 +166,7 @@ void TestBatchCommand::explainsNameNotInSystemEncoding()
     QVERIFY2(err.contains(QLatin1String(": Cannot open file (the name holds bytes that are not valid UTF-8")),
              qPrintable(err));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("caf_adjusted.txt"))));
+#endif
 }
 
 void TestBatchCommand::usage_data()

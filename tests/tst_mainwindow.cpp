@@ -329,7 +329,12 @@ void TestMainWindow::adjustment()
 
     QCOMPARE(answerer.unanswered(), 0);
     QCOMPARE(answerer.unexpected(), 0);
-    QStringList expectedDialogs = {QStringLiteral("file: Select file to adjust|Data (*.txt)|") + QDir::homePath()};
+#ifdef Q_OS_WIN
+    const QString startDirectory = QStringLiteral("C:/");
+#else
+    const QString startDirectory = QDir::homePath(); // there is no C:/ here
+#endif
+    QStringList expectedDialogs = {QStringLiteral("file: Select file to adjust|Data (*.txt)|") + startDirectory};
     if (setup.contains(QLatin1Char('+')))
         expectedDialogs << warningBox(QStringLiteral("Output File %1 already exists.<br><br>Do you want to overwrite it?").arg(output));
     else if (setup == QLatin1String("foreign"))

@@ -1,0 +1,112 @@
+// The run's failures reached the Windows way: a log locked by another
+// program cannot be read, and a full disk cannot take the copy. Under Wine,
+// which enforces no locks on reads and cannot mount a disk, the test run
+// prepares both on the build machine (tests/wine_fixtures.sh).
+
+#include "runsupport.h"
+
+#include <QtTest>
+
+#include <windows.h>
+
+using namespace quarnel;
+using namespace runsupport;
+using testsupport::readBytes;
+
+namespace {
+
+bool underWine()
+{
+    const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+    return ntdll && GetProcAddress(ntdll, "wine_get_version");
+}
+
+// What the test run prepared under Wine; empty elsewhere.
+QString wineFixture(const char *name)
+{
+    const QString dir = qEnvironmentVariable("QUARNEL_WINE_FIXTURES");
+    return dir.isEmpty() ? QString() : dir + QLatin1Char('/') + QLatin1String(name);
+}
+
+} // namespace
+
+class TestWindowsFiles : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase()
+    {
+        testsupport::pinLocale();
+        QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    }
+    void readErrorIsReported();
+    void fullDiskLeavesNoPartialCopy();
+};
+
+void TestWindowsFiles::readErrorIsReported()
+{
+    if (underWine()) {
+        const QString path = wineFixture("unreadable.txt");
+        if (path.isEmpty())
+            QSKIP("the test run prepared no unreadable file");
+        ScriptedAnswers answers;
+        const RunOutcome outcome = adjustLog(path, answers);
+        QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
+        QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
+        QVERIFY(!QFileInfo::exists(outcome.outputPath));
+        return;
+    }
+    ScratchDir dir;
+    const QString path = dir.write(QStringLiteral("quarnel.txt"), kLog);
+    const QString output = dir.write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    // Another program holds a lock on the whole log: it opens, but reading fails.
+    const HANDLE locker = CreateFileW(reinterpret_cast<const wchar_t *>(QDir::toNativeSeparators(path).utf16()),
+                                      GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    QVERIFY(locker != INVALID_HANDLE_VALUE);
+    OVERLAPPED whole = {};
+    QVERIFY(LockFileEx(locker, LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD, MAXDWORD, &whole));
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+    UnlockFileEx(locker, 0, MAXDWORD, MAXDWORD, &whole);
+    CloseHandle(locker);
+
+    QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(readBytes(path), kLog);
+    QCOMPARE(testsupport::entries(dir.path()).size(), 2);
+}
+
+void TestWindowsFiles::fullDiskLeavesNoPartialCopy()
+{
+    // A disk of 256 KiB that the test run mounts for us where it can.
+    const QString disk = wineFixture("full-disk");
+    if (disk.isEmpty() || !QFileInfo::exists(disk + QLatin1String("/mounted")))
+        QSKIP("no small disk was mounted for this run (under Wine, as root)");
+    QByteArray log = "h\nConditions log\n";
+    while (log.size() < 160 * 1024)
+        log += "2015-10-27 10:00\t20.5\t55\t1013\n";
+    const QString path = disk + QLatin1String("/quarnel.txt");
+    const QString output = disk + QLatin1String("/quarnel_adjusted.txt");
+    QVERIFY(testsupport::writeBytes(path, log));
+    QVERIFY(testsupport::writeBytes(output, "earlier"));
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(readBytes(path), log);
+    QCOMPARE(testsupport::entries(disk),
+             QStringList({QStringLiteral("mounted"), QStringLiteral("quarnel.txt"),
+                          QStringLiteral("quarnel_adjusted.txt")}));
+    QFile::remove(path);
+    QFile::remove(output);
+}
+
+QTEST_GUILESS_MAIN(TestWindowsFiles)
+#include "tst_windowsfiles.moc"
