@@ -17,13 +17,18 @@ if [ -z "${DISPLAY:-}" ] || [ -z "${SMOKE_UNDER_XVFB:-}" ]; then
 fi
 unset QT_QPA_PLATFORM
 export WINEQT_QPA_PLATFORM=windows # the real window system, not offscreen
+. "$here/../tools/wine-env.sh"
+# A Wine session of its own, on this X server: one that an earlier test
+# started may still be there, bound to no display.
+wineserver -k 2>/dev/null || true
+wineserver -w 2>/dev/null || true
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
 cp "$fixtures/quarnel.txt" "$work/quarnel.txt"
 "$here/../tools/wine-run.sh" "$program" 2>/dev/null & pid=$!
-trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
+trap 'kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
 wait_for() { # window name -> its id, or nothing
     local id=""

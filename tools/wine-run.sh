@@ -5,9 +5,7 @@
 # finds its fonts in Wine's own font folder.
 #   tools/wine-run.sh PROGRAM.exe [ARGUMENT...]
 set -euo pipefail
-export WINEDEBUG=${WINEDEBUG:--all}
-export WINEPREFIX=${WINEPREFIX:-${XDG_CACHE_HOME:-$HOME/.cache}/quarneladjuster/wine}
-export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml=}
+. "$(dirname "$0")/wine-env.sh"
 export WINEQT_QPA_PLATFORM=${WINEQT_QPA_PLATFORM:-${QT_QPA_PLATFORM:-offscreen}}
 export WINEQT_FORCE_STDERR_LOGGING=1
 export WINEQT_QPA_FONTDIR=${WINEQT_QPA_FONTDIR:-Z:/usr/share/wine/fonts}

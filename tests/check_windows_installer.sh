@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# Installs the Windows installer silently under Wine into a Wine prefix of
+# its own, checks what it installed (both programs under Program Files, the
+# Start-menu shortcut, the entry in Add/Remove Programs), starts the
+# installed programs, then uninstalls silently and checks that nothing of it
+# is left.
+#   check_windows_installer.sh INSTALLER.exe VERSION
+set -euo pipefail
+installer=$1
+version=$2
+here=$(cd "$(dirname "$0")" && pwd)
+if [ -z "${DISPLAY:-}" ] || [ -z "${INSTALLER_UNDER_XVFB:-}" ]; then
+    export INSTALLER_UNDER_XVFB=1
+    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
+fi
+unset QT_QPA_PLATFORM
+export WINEQT_QPA_PLATFORM=windows
+export WINEPREFIX=$(mktemp -d)
+trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
+wine_run() { "$here/../tools/wine-run.sh" "$@"; }
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+wine_run wineboot --init >/dev/null 2>&1 || true
+program_files="$WINEPREFIX/drive_c/Program Files/QuarnelAdjuster"
+shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QuarnelAdjuster.lnk"
+key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QuarnelAdjuster'
+
+wine_run "$installer" /S
+wineserver -w
+for file in quarnelAdjuster.exe quarnel-adjust.exe README.txt Uninstall.exe; do
+    [ -f "$program_files/$file" ] || fail "Program Files lacks $file"
+done
+[ -f "$shortcut" ] || fail "no Start-menu shortcut"
+entry=$(wine_run reg query "$key" 2>/dev/null | tr -d '\r') || fail "no Add/Remove Programs entry"
+grep -q "DisplayName.*QuarnelAdjuster" <<<"$entry" || fail "entry without its name: $entry"
+grep -q "DisplayVersion.*$version" <<<"$entry" || fail "entry without the version: $entry"
+grep -q 'UninstallString.*Uninstall.exe' <<<"$entry" || fail "entry without an uninstaller: $entry"
+
+# The installed programs start: the batch command answers, the window shows.
+out=$(wine_run "C:\\Program Files\\QuarnelAdjuster\\quarnel-adjust.exe" --version | tr -d '\r')
+[ "$out" = "quarnel-adjust $version" ] || fail "the installed quarnel-adjust says: $out"
+wine_run "C:\\Program Files\\QuarnelAdjuster\\quarnelAdjuster.exe" 2>/dev/null & pid=$!
+window=
+for _ in $(seq 300); do
+    window=$(xdotool search --onlyvisible --name '^QuarnelAdjuster$' 2>/dev/null | head -n1) || true
+    [ -n "$window" ] && break
+    sleep 0.1
+done
+[ -n "$window" ] || fail "the installed quarnelAdjuster.exe showed no window"
+kill $pid; wineserver -k; wait $pid 2>/dev/null || true
+
+wine_run "C:\\Program Files\\QuarnelAdjuster\\Uninstall.exe" /S
+wineserver -w
+# The uninstaller runs from a copy of itself; give it the time it takes.
+for _ in $(seq 50); do
+    [ -e "$program_files" ] || break
+    sleep 0.2
+done
+[ ! -e "$program_files" ] || fail "the uninstaller left: $(ls -A "$program_files")"
+[ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+! wine_run reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left the Add/Remove Programs entry"
+echo "installed, started and uninstalled as expected"
