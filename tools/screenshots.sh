@@ -1,12 +1,14 @@
 #!/usr/bin/env bash
 # Takes the README's screenshots: the main window after a successful
-# adjustment and the About box, from the real program on a virtual X server.
-#   tools/screenshots.sh [BUILD_DIR]      (default: build)
-# Needs Xvfb, xdotool and ImageMagick's import; writes docs/*.png.
+# adjustment and the About box, from the real program on a virtual X server;
+# given a Windows build too, the Windows program's window under Wine.
+#   tools/screenshots.sh [BUILD_DIR [WINDOWS_BUILD_DIR]]   (default: build)
+# Needs Xvfb, xdotool and ImageMagick's import (and Wine); writes docs/*.png.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 program=${1:-build}/src/app/quarnelAdjuster
 [ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }
+windows_program=${2:+$2/src/app/quarnelAdjuster.exe}
 
 if [ -z "${SCREENSHOTS_UNDER_XVFB:-}" ]; then
     export SCREENSHOTS_UNDER_XVFB=1
@@ -51,3 +53,27 @@ about=$(wait_for About)
 sleep 0.5
 import -window "$about" docs/about-box.png
 echo "wrote docs/main-window.png and docs/about-box.png"
+kill $pid
+
+[ -n "$windows_program" ] || exit 0
+# The same adjustment with the Windows program under Wine, through Wine's
+# own file dialog.
+rm -f "$work/quarnel_adjusted.txt"
+. tools/wine-env.sh
+wineserver -k 2>/dev/null || true
+WINEQT_QPA_PLATFORM=windows tools/wine-run.sh "$windows_program" 2> /dev/null & pid=$!
+window=$(wait_for QuarnelAdjuster)
+sleep 1
+xdotool mousemove --window "$window" 75 30 click 1
+dialog=$(wait_for "Select file to adjust")
+sleep 1
+xdotool windowfocus "$dialog" type --delay 10 "Z:${work//\//\\}\\quarnel.txt"
+xdotool key Return
+for _ in $(seq 100); do
+    [ -s "$work/quarnel_adjusted.txt" ] && break
+    sleep 0.1
+done
+sleep 1
+import -window "$window" docs/windows-main-window.png
+wineserver -k 2>/dev/null || true
+echo "wrote docs/windows-main-window.png"
