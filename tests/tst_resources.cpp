@@ -1,5 +1,6 @@
 // The compiled-in icon: where it sits, how it is stored, and what it holds.
 
+#include "temperature.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -22,6 +23,7 @@ private slots:
     void iconDirectory_data();
     void iconDirectory();
     void iconOffersEverySize();
+    void correctionPictureMatchesProgram();
 };
 
 void TestResources::iconIsTheOnlyResourceAtTheRoot()
@@ -115,4 +117,18 @@ void TestResources::iconOffersEverySize()
 }
 
 QTEST_MAIN(TestResources)
+// docs/correction.png carries the values it was drawn from; they must still
+// be what the program writes (tools/make_correction_plot.sh redraws it).
+void TestResources::correctionPictureMatchesProgram()
+{
+    const QImage picture(QStringLiteral(QUARNEL_SOURCE_DIR "/docs/correction.png"));
+    QVERIFY(!picture.isNull());
+    QString expected;
+    for (int reading = -40; reading <= 60; ++reading) {
+        expected += QStringLiteral("%1\t%2\n").arg(reading).arg(
+            QString::asprintf("%.1f", quarnel::correctTemperature(float(reading))));
+    }
+    QCOMPARE(picture.text(QStringLiteral("Readings")), expected);
+}
+
 #include "tst_resources.moc"
