@@ -44,6 +44,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     if (fast != expected)
         mismatch("writeAdjustedLine", line, fast, expected);
 
+    // The memo lives on from input to input, as it does through a log.
+    static quarnel::ReadingMemo memo;
+    QByteArray remembered(line.size() + quarnel::kMaxLineGrowth, Qt::Uninitialized);
+    remembered.resize(int(quarnel::writeAdjustedLine(line.constData(), line.constData() + line.size(), utf8,
+                                                     remembered.data(), &memo)
+                          - remembered.constData()));
+    if (remembered != expected)
+        mismatch("writeAdjustedLine with a memo", line, remembered, expected);
+
     if (!line.isEmpty()) {
         quarnel::LineScanner scanner(utf8);
         for (int at = 0; at < line.size(); at += int(pieceSize))

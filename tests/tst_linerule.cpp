@@ -17,6 +17,7 @@ private slots:
 
     void adjustsLine_data();
     void adjustsLine();
+    void memoKeepsReadingsApart();
     void copiesOtherEncodingsByteForByte_data();
     void copiesOtherEncodingsByteForByte();
 };
@@ -78,11 +79,40 @@ void TestLineRule::adjustsLine()
         expected = line + QLatin1Char('\n');
     QCOMPARE(adjustLine(line), expected);
 
-    // The fast byte form writes the same text.
+    // The fast byte form writes the same text, also the second time, when
+    // the memo gives the printed value.
     const QByteArray bytes = line.toUtf8();
     QByteArray out;
     appendAdjustedLine(bytes.constData(), bytes.constData() + bytes.size(), TextEncoding::utf8(), out);
     QCOMPARE(out, expected.toUtf8());
+    ReadingMemo memo;
+    for (int pass = 0; pass < 2; ++pass) {
+        QByteArray memoOut(bytes.size() + kMaxLineGrowth, Qt::Uninitialized);
+        char *const written = writeAdjustedLine(bytes.constData(), bytes.constData() + bytes.size(),
+                                                TextEncoding::utf8(), memoOut.data(), &memo);
+        memoOut.resize(int(written - memoOut.constData()));
+        QCOMPARE(memoOut, expected.toUtf8());
+    }
+}
+
+void TestLineRule::memoKeepsReadingsApart()
+{
+    // Readings alike in their first bytes, in length, or in the slot they
+    // take, each keep their own value; long and non-ASCII ones are not kept.
+    const QList<QByteArray> readings = {"20", "20.0", "20.", "2", "-20", "20.05", "020", "12345678",
+                                        "123456789", "1e1", "10", " 20", "20 ", "\302\24020",
+                                        "0.5", ".5", "1.", "nan", "x"};
+    ReadingMemo memo;
+    for (int round = 0; round < 3; ++round) {
+        for (const QByteArray &reading : readings) {
+            const QByteArray line = "2\t" + reading + "\t5";
+            QByteArray out(line.size() + kMaxLineGrowth, Qt::Uninitialized);
+            char *const written = writeAdjustedLine(line.constData(), line.constData() + line.size(),
+                                                    TextEncoding::utf8(), out.data(), &memo);
+            out.resize(int(written - out.constData()));
+            QCOMPARE(QString::fromUtf8(out), adjustLine(QString::fromUtf8(line)));
+        }
+    }
 }
 
 void TestLineRule::copiesOtherEncodingsByteForByte_data()

@@ -164,6 +164,7 @@ private:
 
     LogReader m_reader;
     CopyWriter m_writer;
+    ReadingMemo m_memo;
     const QString &m_inputPath;
     AdjustmentQuestions &m_questions;
     const bool m_tracing;
@@ -218,7 +219,7 @@ RunResult Run::copyLine(const char *begin, const char *end)
         char *const start = m_writer.room(room);
         if (!start)
             return RunResult::WriteFailed;
-        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start);
+        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start, &m_memo);
         if (m_tracing)
             traceLine(start, stop - start);
         m_writer.advance(stop);

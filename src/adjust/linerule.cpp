@@ -61,8 +61,45 @@ QString adjustLine(const QString &line)
     return line + QLatin1Char('\n');
 }
 
+bool ReadingMemo::keyOf(const char *begin, const char *end, std::uint64_t *key)
+{
+    const std::size_t size = std::size_t(end - begin);
+    if (size == 0 || size > sizeof *key)
+        return false;
+    for (const char *p = begin; p != end; ++p) {
+        if (*p <= 0) // NUL, which would make keys ambiguous, or not ASCII
+            return false;
+    }
+    *key = 0;
+    std::memcpy(key, begin, size);
+    return true;
+}
+
+const char *ReadingMemo::find(const char *begin, const char *end, int *length) const
+{
+    std::uint64_t key;
+    if (!keyOf(begin, end, &key))
+        return nullptr;
+    const Slot &slot = m_slots[slotOf(key)];
+    if (slot.key != key)
+        return nullptr;
+    *length = slot.length;
+    return slot.printed;
+}
+
+void ReadingMemo::remember(const char *begin, const char *end, const char *printed, int length)
+{
+    std::uint64_t key;
+    if (length > int(sizeof Slot::printed) || !keyOf(begin, end, &key))
+        return;
+    Slot &slot = m_slots[slotOf(key)];
+    slot.key = key;
+    std::memcpy(slot.printed, printed, std::size_t(length));
+    slot.length = std::uint8_t(length);
+}
+
 char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
-                        char *out)
+                        char *out, ReadingMemo *memo)
 {
     if (begin == end)
         return out;
@@ -72,10 +109,19 @@ char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &
         if (tab2 != end) {
             const char *field1 = tab1 + 1;
             const char *field2End = nextTab(tab2 + 1, end);
+            int rememberedLength = 0;
+            const char *remembered = memo ? memo->find(field1, tab2, &rememberedLength) : nullptr;
             float reading;
-            if (!isNan(field1, tab2) && readTemperature(field1, tab2, encoding, &reading)) {
+            if (remembered || (!isNan(field1, tab2) && readTemperature(field1, tab2, encoding, &reading))) {
                 out = copyBytes(begin, field1, out); // time stamp and its tab
-                out = writeOneDecimal(correctTemperature(reading), out);
+                if (remembered) {
+                    out = copyBytes(remembered, remembered + rememberedLength, out);
+                } else {
+                    char *const printed = out;
+                    out = writeOneDecimal(correctTemperature(reading), out);
+                    if (memo)
+                        memo->remember(field1, tab2, printed, int(out - printed));
+                }
                 out = copyBytes(tab2, field2End, out); // tab and third field
                 *out++ = '\n';
                 return out;

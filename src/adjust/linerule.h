@@ -7,6 +7,9 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstdint>
+#include <vector>
+
 namespace quarnel {
 
 // The text to write for one log line (without its line break), line feed
@@ -29,12 +32,42 @@ QString adjustLine(const QString &line);
 // feed is added.
 constexpr int kMaxLineGrowth = kMaxOneDecimalLength + 1;
 
+// Remembers the printed corrected value of readings already seen, keyed by
+// their exact bytes: a log holds few distinct readings, and reading and
+// printing them is most of the work of a data line. A fixed table, so its
+// memory is bounded; exact, since it only keeps readings of at most eight
+// ASCII characters, whose value cannot depend on the log's encoding.
+class ReadingMemo
+{
+public:
+    ReadingMemo() : m_slots(kSlots) {}
+
+    // The printed value remembered for the reading [begin, end), or null.
+    const char *find(const char *begin, const char *end, int *length) const;
+    void remember(const char *begin, const char *end, const char *printed, int length);
+
+private:
+    static constexpr int kSlotBits = 12;
+    static constexpr int kSlots = 1 << kSlotBits;
+    struct Slot
+    {
+        std::uint64_t key = 0; // the reading's bytes; 0 for an empty slot
+        char printed[23];
+        std::uint8_t length = 0;
+    };
+    static bool keyOf(const char *begin, const char *end, std::uint64_t *key);
+    static std::size_t slotOf(std::uint64_t key) { return std::size_t((key * 0x9e3779b97f4a7c15u) >> (64 - kSlotBits)); }
+
+    std::vector<Slot> m_slots;
+};
+
 // The same rule on the line's bytes, written at `out`, which has room for the
 // line's length plus kMaxLineGrowth; returns the end of what was written. Any
 // ASCII-compatible encoding works: what is copied is copied byte for byte,
 // and only the temperature field is decoded, in `encoding`, to be read.
+// With a memo, readings seen before are not read and printed again.
 char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
-                        char *out);
+                        char *out, ReadingMemo *memo = nullptr);
 
 // writeAdjustedLine() appending to a byte array.
 void appendAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,

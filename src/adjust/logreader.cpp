@@ -131,6 +131,7 @@ bool LogReader::readLongLineAgain()
     }
     m_bufferOffset = m_longLineOffset;
     m_size = m_start = m_scanned = 0;
+    m_carriageReturn = -1;
     m_atEnd = false;
     m_longLineEnded = false;
     return true;
@@ -146,6 +147,8 @@ void LogReader::makeRoom()
         m_bufferOffset += m_start;
         m_size -= m_start;
         m_scanned -= m_start;
+        if (m_carriageReturn >= 0)
+            m_carriageReturn -= m_start;
         m_start = 0;
     }
     if (m_buffer.size() > m_bufferBytes && m_size <= m_bufferBytes) {
@@ -154,8 +157,18 @@ void LogReader::makeRoom()
     }
 }
 
-// Appends what the input has next, as much as fits.
+// Appends what the input has next and notes where its first carriage
+// return is, if there was none before.
 void LogReader::fill()
+{
+    const qint64 before = m_size;
+    fillFromInput();
+    if (m_carriageReturn < 0 && m_size > before)
+        findCarriageReturn(before);
+}
+
+// Appends what the input has next, as much as fits.
+void LogReader::fillFromInput()
 {
     const qint64 room = m_buffer.size() - m_size;
     if (!m_transcoder) {
@@ -207,6 +220,7 @@ void LogReader::start()
         m_transcoder.reset(new WideTextTranscoder(head));
         m_transcoder->transcode(m_buffer.constData(), m_size, m_transcoded);
         m_size = 0;
+        m_carriageReturn = -1;
         m_atEnd = false;
         break;
     }
@@ -216,7 +230,21 @@ void LogReader::handOut(qint64 from, qint64 to, const char **begin, const char *
 {
     char *data = m_buffer.data();
     *begin = data + from;
-    *end = dropCarriageReturns(data + from, data + to);
+    // Most logs have no carriage return, or one at the end of each line:
+    // only a line that holds one is rewritten without it.
+    if (m_carriageReturn < 0 || m_carriageReturn >= to) {
+        *end = data + to;
+        return;
+    }
+    *end = dropCarriageReturns(data + m_carriageReturn, data + to);
+    findCarriageReturn(to);
+}
+
+void LogReader::findCarriageReturn(qint64 from)
+{
+    const auto *found = static_cast<const char *>(
+        std::memchr(m_buffer.constData() + from, '\r', std::size_t(m_size - from)));
+    m_carriageReturn = found ? found - m_buffer.constData() : -1;
 }
 
 } // namespace quarnel
