@@ -1,14 +1,22 @@
-// Google Benchmark of the line rule per kind of line, and of the window's
-// whole adjustment run on a log named by QUARNEL_BENCH_LOG, driven headless
-// through the real button and file dialog. Run with stderr sent to /dev/null:
-// the window sends every written line to the debug channel.
+// Google Benchmark of the line rule per kind of line; of each stage of a run
+// on the log named by QUARNEL_BENCH_LOG (reading and splitting it, correcting
+// and printing its lines, writing the copy) and of the whole run; and of the
+// window's adjustment run, driven headless through the real button and file
+// dialog. Run with stderr sent to /dev/null: the window sends every written
+// line to the debug channel.
 
+#include "adjustmentrun.h"
+#include "copywriter.h"
 #include "dialoganswerer.h"
 #include "linerule.h"
+#include "logreader.h"
 #include "mainwindow.h"
 
 #include <QApplication>
+#include <QBuffer>
 #include <QFile>
+#include <QSaveFile>
+#include <QTemporaryDir>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTest>
@@ -16,6 +24,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -53,6 +62,102 @@ BENCHMARK(BM_DataLineAsText);
 BENCHMARK(BM_NanLine);
 BENCHMARK(BM_PassthroughLine);
 BENCHMARK(BM_MonitoringLine);
+
+// The log named by QUARNEL_BENCH_LOG, read once.
+const QByteArray &benchLog()
+{
+    static const QByteArray log = [] {
+        QFile file(QFile::decodeName(qgetenv("QUARNEL_BENCH_LOG")));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }();
+    return log;
+}
+
+// Reading: the log split into lines from memory, carriage returns dropped.
+void BM_StageRead(benchmark::State &state)
+{
+    QByteArray log = benchLog();
+    for (auto _ : state) {
+        QBuffer buffer(&log);
+        buffer.open(QIODevice::ReadOnly);
+        quarnel::LogReader reader(buffer, quarnel::RunLimits().lineBuffer, quarnel::RunLimits().wholeLine);
+        const char *begin = nullptr;
+        const char *end = nullptr;
+        qint64 lines = 0;
+        while (reader.next(&begin, &end) == quarnel::LogReader::Next::Line)
+            ++lines;
+        benchmark::DoNotOptimize(lines);
+    }
+    state.SetBytesProcessed(state.iterations() * log.size());
+}
+
+// Correcting and printing: the rule over lines already split, into a buffer.
+void correctAndPrint(benchmark::State &state, bool withMemo)
+{
+    const QByteArray &log = benchLog();
+    std::vector<std::pair<const char *, const char *>> lines;
+    for (const char *p = log.constData(), *end = p + log.size(); p < end;) {
+        const char *lineFeed = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+        const char *stop = lineFeed ? lineFeed : end;
+        lines.emplace_back(p, stop);
+        p = stop + 1;
+    }
+    std::vector<char> out(1 << 20);
+    const quarnel::TextEncoding encoding = quarnel::TextEncoding::system();
+    for (auto _ : state) {
+        quarnel::ReadingMemo memo;
+        char *at = out.data();
+        for (const auto &line : lines) {
+            if (at + (line.second - line.first) + quarnel::kMaxLineGrowth > out.data() + out.size())
+                at = out.data();
+            at = quarnel::writeAdjustedLine(line.first, line.second, encoding, at, withMemo ? &memo : nullptr);
+        }
+        benchmark::DoNotOptimize(at);
+    }
+    state.SetBytesProcessed(state.iterations() * log.size());
+}
+void BM_StageCorrectAndPrint(benchmark::State &state) { correctAndPrint(state, true); }
+void BM_StageCorrectAndPrintWithoutMemo(benchmark::State &state) { correctAndPrint(state, false); }
+
+// Writing: a copy of the log's size in the run's blocks, through QSaveFile,
+// into a RAM disk where there is one.
+void BM_StageWrite(benchmark::State &state)
+{
+    const QByteArray &log = benchLog();
+    QTemporaryDir dir(QDir::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/quarnel-bench-XXXXXX")
+                                                                : QDir::tempPath() + QStringLiteral("/quarnel-bench-XXXXXX"));
+    for (auto _ : state) {
+        QSaveFile file(dir.filePath(QStringLiteral("copy.txt")));
+        file.open(QIODevice::WriteOnly | QIODevice::Text);
+        quarnel::CopyWriter writer(file, quarnel::RunLimits().lineBuffer + quarnel::kMaxLineGrowth);
+        for (qint64 at = 0; at < log.size(); at += 1 << 16)
+            writer.append(log.constData() + at, std::min<qint64>(1 << 16, log.size() - at));
+        writer.flush();
+        file.commit();
+    }
+    state.SetBytesProcessed(state.iterations() * log.size());
+}
+
+// The whole run, as the batch command makes it, without starting a process.
+void BM_WholeRun(benchmark::State &state)
+{
+    struct Replace : quarnel::AdjustmentQuestions
+    {
+        bool replaceExistingCopy(const QString &) override { return true; }
+        bool adjustUnrecognisedFile(const QString &) override { return true; }
+    } answers;
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    for (auto _ : state)
+        quarnel::adjustLog(QFile::decodeName(qgetenv("QUARNEL_BENCH_LOG")), answers);
+    QLoggingCategory::setFilterRules(QString());
+    state.SetBytesProcessed(state.iterations() * benchLog().size());
+}
+
+BENCHMARK(BM_StageRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageCorrectAndPrint)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageCorrectAndPrintWithoutMemo)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_WholeRun)->Unit(benchmark::kMillisecond);
 
 void BM_WindowRun(benchmark::State &state)
 {

@@ -9,6 +9,7 @@
 # temporary directory); QUARNEL_BENCH_LINES the reference size.
 set -euo pipefail
 cd "$(dirname "$0")/.."
+root=$PWD
 rounds=${1:-11}
 lines=${QUARNEL_BENCH_LINES:-2000000}
 
@@ -47,23 +48,41 @@ elapsed() {
 run_adjust() { "$adjust" --force quarnel.txt > /dev/null; }
 run_mawk() { mawk -f "$awkprog" quarnel.txt > awk_adjusted.txt; }
 run_cat() { cat quarnel.txt > cat_copy.txt; }
-
-: > times_adjust; : > times_mawk; : > times_cat
-for round in $(seq "$rounds"); do
-    elapsed run_adjust >> times_adjust
-    elapsed run_mawk >> times_mawk
-    elapsed run_cat >> times_cat
-done
 median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-a=$(median times_adjust); m=$(median times_mawk); c=$(median times_cat)
-echo
-echo "median wall time over $rounds alternating rounds:"
 ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%8.2f", x / y }'; }
-echo "  quarnel-adjust --force  $(ratio "$a" 1000) ms"
-echo "  mawk -f adjust.awk      $(ratio "$m" 1000) ms"
-echo "  cat (plain copy)        $(ratio "$c" 1000) ms"
-echo "  mawk / quarnel-adjust   $(ratio "$m" "$a") x   (target: at least 5)"
-echo "  quarnel-adjust / cat    $(ratio "$a" "$c") x   (target: at most 8)"
+
+# Alternating rounds of the three in the current folder; sets $a, $m and $c
+# to the medians.
+compare_copies() {
+    : > times_adjust; : > times_mawk; : > times_cat
+    for round in $(seq "$rounds"); do
+        elapsed run_adjust >> times_adjust
+        elapsed run_mawk >> times_mawk
+        elapsed run_cat >> times_cat
+    done
+    a=$(median times_adjust); m=$(median times_mawk); c=$(median times_cat)
+    echo "  quarnel-adjust --force  $(ratio "$a" 1000) ms"
+    echo "  mawk -f adjust.awk      $(ratio "$m" 1000) ms"
+    echo "  cat (plain copy)        $(ratio "$c" 1000) ms"
+    echo "  mawk / quarnel-adjust   $(ratio "$m" "$a") x   (target: $1)"
+    echo "  quarnel-adjust / cat    $(ratio "$a" "$c") x   (target: $2)"
+}
+
+echo
+echo "on disk ($dir), median wall time over $rounds alternating rounds:"
+compare_copies "at least 5" "at most 8"
+disk_adjust=$a
+
+# On a RAM disk no disk wait hides the work: the copy against cat alone.
+ram=$(mktemp -d /dev/shm/quarnel-bench-XXXXXX)
+cp quarnel.txt "$ram/"
+cd "$ram"
+echo
+echo "on a RAM disk ($ram), median wall time over $rounds alternating rounds:"
+compare_copies "at least 15" "at most 1.5"
+cd "$dir"
+rm -rf "$ram"
+a=$disk_adjust
 
 peak() { # median peak resident memory in KiB of three runs on the log in $1
     : > peaks
@@ -78,9 +97,9 @@ echo "peak resident memory: $big KiB on $(stat -c %s quarnel.txt) bytes, $small 
 
 echo
 echo "per-line and window benchmarks (the window's debug messages go to /dev/null):"
-QUARNEL_BENCH_LOG=$dir/quarnel.txt "$OLDPWD/build-bench/bench/bench_adjust" 2> /dev/null
-echo "  the batch command on the same log: $(ratio "$a" 1000) ms (median above)"
+QUARNEL_BENCH_LOG=$dir/quarnel.txt "$root/build-bench/bench/bench_adjust" 2> /dev/null
+echo "  the batch command on the same log, on disk: $(ratio "$a" 1000) ms (median above)"
 
 echo
 echo "fast number path against the toolkit:"
-"$OLDPWD/build-bench/bench/equivalence_sweep" 20000000
+"$root/build-bench/bench/equivalence_sweep" 20000000

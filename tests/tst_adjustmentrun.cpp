@@ -304,6 +304,17 @@ void TestAdjustmentRun::linesOfAnyLength_data()
     row("empty lines between long lines", head + many + "\n\n\n" + many + "\n");
     row("long empty line", head + QByteArray(100000, '\r') + "\n2\t20\t5\n");
     QTest::newRow("carriage returns to the end") << QByteArray(100000, '\r') << QByteArray(100000, '\r') << false;
+    // Blocks on two threads: thousands of different lines, each block ending
+    // in the middle of some line, a long line between them, and a last line
+    // without its line feed.
+    QByteArray blocks = head;
+    for (int i = 0; i < 6000; ++i) {
+        blocks += QByteArray("2015-10-27 10:00\t") + QByteArray::number(-40.0 + i * 0.0173, 'f', 3)
+                  + (i % 7 ? "\t55\t1013\n" : "\t55\r\n");
+        if (i % 1000 == 999)
+            blocks += (i == 2999 ? "1\t20\t" + many : QByteArray("monitoring")) + "\n\n";
+    }
+    row("many lines over many blocks", blocks + "2\t20\t5");
     const QByteArray marked = head + "2\t20\t" + many + "\t7\n";
     QTest::newRow("UTF-8 mark") << "\xef\xbb\xbf" + marked << marked << false;
     QTest::newRow("UTF-16, read once") << testsupport::wideText(QString::fromLatin1(marked), 2, true)
@@ -322,11 +333,14 @@ void TestAdjustmentRun::linesOfAnyLength()
     const QString path = write(QStringLiteral("quarnel.txt"), input);
     const QByteArray expected = referenceCopy(plain);
 
-    // Tiny buffers reach the paths of the largest lines with small files.
-    for (const qint64 lineBuffer : {qint64(8), qint64(4096), RunLimits().lineBuffer}) {
+    // Tiny buffers reach the paths of the largest lines with small files;
+    // line by line and in blocks on two threads, the copy is the same.
+    for (const qint64 lineBuffer : {qint64(8), qint64(4096), RunLimits().lineBuffer})
+    for (const bool parallel : {false, true}) {
         ScriptedAnswers answers;
         RunLimits limits;
         limits.lineBuffer = lineBuffer;
+        limits.parallel = parallel;
 
         const RunOutcome outcome = adjustLog(path, answers, limits);
 
@@ -335,8 +349,8 @@ void TestAdjustmentRun::linesOfAnyLength()
         const QByteArray copy = readCopy(outcome.outputPath);
         if (copy != expected) {
             const qint64 at = std::mismatch(copy.begin(), copy.end(), expected.begin(), expected.end()).first - copy.begin();
-            QFAIL(qPrintable(QStringLiteral("buffer %1: the copy differs at byte %2 of %3 (%4 expected)")
-                                 .arg(lineBuffer).arg(at).arg(copy.size()).arg(expected.size())));
+            QFAIL(qPrintable(QStringLiteral("buffer %1, parallel %5: the copy differs at byte %2 of %3 (%4 expected)")
+                                 .arg(lineBuffer).arg(at).arg(copy.size()).arg(expected.size()).arg(parallel)));
         }
         QCOMPARE(readBytes(path), input);
         QVERIFY(QFile::remove(outcome.outputPath));

@@ -10,7 +10,10 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <cstring>
 #include <string_view>
+#include <system_error>
+#include <thread>
 
 #include <cerrno>
 
@@ -136,6 +139,25 @@ private:
     QByteArray m_trace;
 };
 
+// Adjusts the lines of a block (whole lines as the log has them) into `out`,
+// which it resizes to what it holds.
+void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                 QByteArray &out)
+{
+    qint64 used = 0;
+    for (char *line = begin; line < end;) {
+        auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
+        char *const stop = lineFeed ? lineFeed : end;
+        char *const textEnd = dropCarriageReturns(line, stop);
+        const qint64 room = used + (textEnd - line) + kMaxLineGrowth;
+        if (room > out.size())
+            out.resize(int(std::max<qint64>(room, qint64(out.size()) * 2)));
+        used = writeAdjustedLine(line, textEnd, encoding, out.data() + used, &memo) - out.constData();
+        line = stop + 1;
+    }
+    out.resize(int(used));
+}
+
 // One run over an opened input and output.
 class Run
 {
@@ -146,7 +168,8 @@ public:
           m_writer(output, limits.lineBuffer + kMaxLineGrowth),
           m_inputPath(inputPath),
           m_questions(questions),
-          m_tracing(lcAdjustedLines().isDebugEnabled())
+          m_tracing(lcAdjustedLines().isDebugEnabled()),
+          m_parallel(limits.parallel && !m_tracing && std::thread::hardware_concurrency() > 1)
     {
     }
 
@@ -161,6 +184,7 @@ private:
     RunResult finish(bool isHeaderLine);
     RunResult copyLine(const char *begin, const char *end);
     RunResult copyLongLine(bool isHeaderLine, bool *wasEnd);
+    RunResult copyBlocks();
 
     LogReader m_reader;
     CopyWriter m_writer;
@@ -168,11 +192,21 @@ private:
     const QString &m_inputPath;
     AdjustmentQuestions &m_questions;
     const bool m_tracing;
+    const bool m_parallel;
+    ReadingMemo m_workerMemo;
+    QByteArray m_firstOut;
+    QByteArray m_secondOut;
 };
 
 RunResult Run::copyAll()
 {
     for (qint64 lineNumber = 0;; ++lineNumber) {
+        // Once the header has been checked, whole blocks of lines can go.
+        if (lineNumber >= 2 && m_parallel) {
+            const RunResult result = copyBlocks();
+            if (result != RunResult::Created)
+                return result;
+        }
         // The header is the second line: a one-line file has none.
         const bool isHeaderLine = lineNumber == 1;
         const char *begin = nullptr;
@@ -210,6 +244,40 @@ RunResult Run::finish(bool isHeaderLine)
     if (m_tracing)
         traceLine(nullptr, 0);
     return RunResult::Created;
+}
+
+// Adjusts blocks of lines two at a time, the second on a thread of its own,
+// and writes them in their order, for as long as the log has whole lines at
+// hand; a line longer than a block, the end and failures are left to the
+// line by line copy.
+RunResult Run::copyBlocks()
+{
+    const TextEncoding &encoding = m_reader.encoding();
+    for (;;) {
+        char *firstBegin = nullptr;
+        char *firstEnd = nullptr;
+        char *secondBegin = nullptr;
+        char *secondEnd = nullptr;
+        if (!m_reader.nextBlock(&firstBegin, &firstEnd))
+            return RunResult::Created;
+        const bool second = m_reader.nextBlock(&secondBegin, &secondEnd);
+        std::thread worker;
+        if (second) {
+            try {
+                worker = std::thread(adjustBlock, secondBegin, secondEnd, std::cref(encoding),
+                                     std::ref(m_workerMemo), std::ref(m_secondOut));
+            } catch (const std::system_error &) { // no thread to be had: one after the other
+                adjustBlock(secondBegin, secondEnd, encoding, m_workerMemo, m_secondOut);
+            }
+        }
+        adjustBlock(firstBegin, firstEnd, encoding, m_memo, m_firstOut);
+        if (worker.joinable())
+            worker.join();
+        if (!m_writer.writeThrough(m_firstOut) || (second && !m_writer.writeThrough(m_secondOut)))
+            return RunResult::WriteFailed;
+        if (!second)
+            return RunResult::Created;
+    }
 }
 
 RunResult Run::copyLine(const char *begin, const char *end)

@@ -50,6 +50,9 @@ struct RunLimits
     // A source that cannot be read twice (a pipe, a UTF-16 log) holds such a
     // line whole, up to this size.
     qint64 wholeLine = 64 << 20;
+    // Whether lines after the header may be adjusted a block at a time on
+    // two threads, where the machine has two cores and no line is traced.
+    bool parallel = true;
 };
 
 // The copy's path: "_adjusted" four characters before the end, so that

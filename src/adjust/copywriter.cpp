@@ -31,6 +31,11 @@ bool CopyWriter::append(const char *data, qint64 size)
     return true;
 }
 
+bool CopyWriter::writeThrough(const QByteArray &data)
+{
+    return flush() && m_device.write(data) == data.size();
+}
+
 bool CopyWriter::flush()
 {
     const qint64 used = m_used;

@@ -20,7 +20,8 @@ bool mayBeDataLine(const char *begin, const char *end)
     return first == end || *first == '1' || *first == '2';
 }
 
-// Carriage returns are not part of a line's text, wherever they stand.
+} // namespace
+
 char *dropCarriageReturns(char *begin, char *end)
 {
     char *out = static_cast<char *>(std::memchr(begin, '\r', std::size_t(end - begin)));
@@ -32,8 +33,6 @@ char *dropCarriageReturns(char *begin, char *end)
     }
     return out;
 }
-
-} // namespace
 
 LogReader::LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit)
     : m_device(device),
@@ -88,6 +87,48 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
         }
         fill();
     }
+}
+
+bool LogReader::nextBlock(char **begin, char **end)
+{
+    if (!m_started)
+        start();
+    makeRoom();
+    // A buffer grown for a long line goes back to its size first.
+    if (m_buffer.size() > m_bufferBytes)
+        return false;
+    while (m_size < m_buffer.size() && !m_atEnd && !m_failed)
+        fill();
+    if (m_failed)
+        return false;
+    char *data = m_buffer.data();
+    qint64 stop = m_size;
+    if (!m_atEnd || m_start == m_size) {
+        stop = m_size;
+        while (stop > m_start && data[stop - 1] != '\n')
+            --stop;
+        if (stop == m_start)
+            return false;
+    }
+    *begin = data + m_start;
+    *end = data + stop;
+
+    // What follows the block moves to the buffer of the block before the
+    // last, which is done with; the block's own buffer is kept as it is.
+    QByteArray next = std::move(m_retired[1]);
+    if (next.size() != m_buffer.size())
+        next = QByteArray(m_buffer.size(), Qt::Uninitialized);
+    const qint64 rest = m_size - stop;
+    std::memcpy(next.data(), data + stop, std::size_t(rest));
+    m_retired[1] = std::move(m_retired[0]);
+    m_retired[0] = std::move(m_buffer);
+    m_buffer = std::move(next);
+    m_bufferOffset += stop;
+    m_size = rest;
+    m_start = m_scanned = 0;
+    m_carriageReturn = -1;
+    findCarriageReturn(0);
+    return true;
 }
 
 bool LogReader::nextPiece(const char **begin, const char **end)

@@ -11,6 +11,10 @@ class QIODevice;
 
 namespace quarnel {
 
+// Drops the carriage returns of [begin, end), which are not part of a line's
+// text wherever they stand; returns the new end.
+char *dropCarriageReturns(char *begin, char *end);
+
 // Splits a log into lines, reading it into a buffer of fixed size so that
 // memory use depends neither on the size of the file nor on the length of
 // its lines. Lines come as the file's own bytes, without line feeds and
@@ -43,6 +47,15 @@ public:
     // where it cannot be read twice. A line that begins with '1' or '2' is
     // always held whole there, since what to write for it depends on its end.
     Next next(const char **begin, const char **end, bool holdWhole = false);
+
+    // The whole lines at hand as one block of about the buffer's size, as
+    // they are in the log (carriage returns included), ending with a line
+    // feed or at the end of the input; for work on several lines at once.
+    // A block stays valid until nextBlock() has been called twice more, and
+    // next() goes on after it. False, with nothing handed out, when no whole
+    // line is at hand: at the end, on a failure, or before a line longer
+    // than the buffer; next() tells which.
+    bool nextBlock(char **begin, char **end);
 
     // The next piece of a long line (possibly empty once its carriage returns
     // are dropped); false after its last piece, or when reading fails.
@@ -91,6 +104,7 @@ private:
     TextEncoding m_encoding = TextEncoding::system();
     std::unique_ptr<WideTextTranscoder> m_transcoder; // set for UTF-16 and UTF-32 logs
     QByteArray m_transcoded; // decoded text that did not fit into the buffer yet
+    QByteArray m_retired[2]; // the buffers of the last two blocks, newest first
 };
 
 } // namespace quarnel
