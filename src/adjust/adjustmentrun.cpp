@@ -10,6 +10,8 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 #include <cstring>
 #include <string_view>
 #include <system_error>
@@ -145,10 +147,12 @@ void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMe
                  QByteArray &out)
 {
     qint64 used = 0;
+    // Most blocks hold no carriage return at all: look once, not per line.
+    const bool carriageReturns = std::memchr(begin, '\r', std::size_t(end - begin)) != nullptr;
     for (char *line = begin; line < end;) {
         auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
         char *const stop = lineFeed ? lineFeed : end;
-        char *const textEnd = dropCarriageReturns(line, stop);
+        char *const textEnd = carriageReturns ? dropCarriageReturns(line, stop) : stop;
         const qint64 room = used + (textEnd - line) + kMaxLineGrowth;
         if (room > out.size())
             out.resize(int(std::max<qint64>(room, qint64(out.size()) * 2)));
@@ -246,38 +250,60 @@ RunResult Run::finish(bool isHeaderLine)
     return RunResult::Created;
 }
 
-// Adjusts blocks of lines two at a time, the second on a thread of its own,
-// and writes them in their order, for as long as the log has whole lines at
-// hand; a line longer than a block, the end and failures are left to the
-// line by line copy.
+// Copies the log a block of lines at a time on two threads, for as long as
+// it has whole lines at hand; a line longer than a block, the end and
+// failures are left to the line by line copy. Each thread takes the next
+// block, adjusts it, and writes it when all blocks before it are written, so
+// one thread reads or writes while the other adjusts. A thread takes its
+// next block only after writing its last, which keeps every block in use
+// valid: the reader reuses a block's memory two blocks later.
 RunResult Run::copyBlocks()
 {
     const TextEncoding &encoding = m_reader.encoding();
-    for (;;) {
-        char *firstBegin = nullptr;
-        char *firstEnd = nullptr;
-        char *secondBegin = nullptr;
-        char *secondEnd = nullptr;
-        if (!m_reader.nextBlock(&firstBegin, &firstEnd))
-            return RunResult::Created;
-        const bool second = m_reader.nextBlock(&secondBegin, &secondEnd);
-        std::thread worker;
-        if (second) {
-            try {
-                worker = std::thread(adjustBlock, secondBegin, secondEnd, std::cref(encoding),
-                                     std::ref(m_workerMemo), std::ref(m_secondOut));
-            } catch (const std::system_error &) { // no thread to be had: one after the other
-                adjustBlock(secondBegin, secondEnd, encoding, m_workerMemo, m_secondOut);
+    std::mutex reading;
+    std::mutex writing;
+    std::condition_variable written;
+    qint64 blocksTaken = 0;
+    qint64 blocksWritten = 0;
+    bool noMoreBlocks = false;
+    bool writeFailed = false;
+
+    auto work = [&](ReadingMemo &memo, QByteArray &out) {
+        for (;;) {
+            char *begin = nullptr;
+            char *end = nullptr;
+            qint64 block = 0;
+            {
+                const std::lock_guard<std::mutex> lock(reading);
+                if (noMoreBlocks || !m_reader.nextBlock(&begin, &end)) {
+                    noMoreBlocks = true;
+                    return;
+                }
+                block = blocksTaken++;
             }
+            adjustBlock(begin, end, encoding, memo, out);
+            std::unique_lock<std::mutex> lock(writing);
+            written.wait(lock, [&] { return blocksWritten == block; });
+            if (!writeFailed && !m_writer.writeThrough(out)) {
+                writeFailed = true;
+                const std::lock_guard<std::mutex> stop(reading);
+                noMoreBlocks = true;
+            }
+            ++blocksWritten;
+            written.notify_all();
         }
-        adjustBlock(firstBegin, firstEnd, encoding, m_memo, m_firstOut);
-        if (worker.joinable())
-            worker.join();
-        if (!m_writer.writeThrough(m_firstOut) || (second && !m_writer.writeThrough(m_secondOut)))
-            return RunResult::WriteFailed;
-        if (!second)
-            return RunResult::Created;
+    };
+
+    std::thread worker;
+    try {
+        worker = std::thread(work, std::ref(m_workerMemo), std::ref(m_secondOut));
+    } catch (const std::system_error &) {
+        // No thread to be had: this one alone does the work.
     }
+    work(m_memo, m_firstOut);
+    if (worker.joinable())
+        worker.join();
+    return writeFailed ? RunResult::WriteFailed : RunResult::Created;
 }
 
 RunResult Run::copyLine(const char *begin, const char *end)

@@ -66,12 +66,16 @@ bool ReadingMemo::keyOf(const char *begin, const char *end, std::uint64_t *key)
     const std::size_t size = std::size_t(end - begin);
     if (size == 0 || size > sizeof *key)
         return false;
-    for (const char *p = begin; p != end; ++p) {
-        if (*p <= 0) // NUL, which would make keys ambiguous, or not ASCII
-            return false;
-    }
-    *key = 0;
-    std::memcpy(key, begin, size);
+    std::uint64_t bytes = 0;
+    std::memcpy(&bytes, begin, size);
+    // Only ASCII, and no NUL among the reading's own bytes (the rest of the
+    // word is zero): NUL would make keys of different lengths alike.
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    const std::uint64_t nonZero = ((bytes & kLow7) + kLow7) | bytes; // high bit: byte != 0
+    const std::uint64_t used = size == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
+    if ((bytes & ~kLow7) != 0 || ((nonZero | kLow7) & used) != used)
+        return false;
+    *key = bytes;
     return true;
 }
 
