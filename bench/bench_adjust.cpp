@@ -124,7 +124,7 @@ void BM_StageCorrectAndPrintWithoutMemo(benchmark::State &state) { correctAndPri
 void BM_StageWrite(benchmark::State &state)
 {
     const QByteArray &log = benchLog();
-    QTemporaryDir dir(QDir::exists(QStringLiteral("/dev/shm")) ? QStringLiteral("/dev/shm/quarnel-bench-XXXXXX")
+    QTemporaryDir dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/quarnel-bench-XXXXXX")
                                                                 : QDir::tempPath() + QStringLiteral("/quarnel-bench-XXXXXX"));
     for (auto _ : state) {
         QSaveFile file(dir.filePath(QStringLiteral("copy.txt")));

@@ -9,11 +9,8 @@ set -euo pipefail
 installer=$1
 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
-if [ -z "${DISPLAY:-}" ] || [ -z "${INSTALLER_UNDER_XVFB:-}" ]; then
-    export INSTALLER_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
+. "$here/../tools/x11-session.sh"
+under_xvfb "$0" "$@"
 export WINEQT_QPA_PLATFORM=windows
 export WINEPREFIX=$(mktemp -d)
 trap 'wineserver -k 2>/dev/null || true; rm -rf "$WINEPREFIX"' EXIT
@@ -40,12 +37,7 @@ grep -q 'UninstallString.*Uninstall.exe' <<<"$entry" || fail "entry without an u
 out=$(wine_run "C:\\Program Files\\QuarnelAdjuster\\quarnel-adjust.exe" --version | tr -d '\r')
 [ "$out" = "quarnel-adjust $version" ] || fail "the installed quarnel-adjust says: $out"
 wine_run "C:\\Program Files\\QuarnelAdjuster\\quarnelAdjuster.exe" 2>/dev/null & pid=$!
-window=
-for _ in $(seq 300); do
-    window=$(xdotool search --onlyvisible --name '^QuarnelAdjuster$' 2>/dev/null | head -n1) || true
-    [ -n "$window" ] && break
-    sleep 0.1
-done
+window=$(wait_for_window QuarnelAdjuster)
 [ -n "$window" ] || fail "the installed quarnelAdjuster.exe showed no window"
 kill $pid; wineserver -k; wait $pid 2>/dev/null || true
 

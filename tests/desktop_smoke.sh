@@ -6,30 +6,15 @@
 # Needs xvfb-run, xdotool and xprop.
 set -euo pipefail
 program=$1
-
-if [ -z "${DISPLAY:-}" ] || [ -z "${SMOKE_UNDER_XVFB:-}" ]; then
-    export SMOKE_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
+. "$(dirname "$0")/../tools/x11-session.sh"
+under_xvfb "$0" "$@"
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 "$program" & pid=$!
 trap 'kill $pid 2>/dev/null || true' EXIT
 
-# The id of the visible window named exactly $1, once it shows; empty if it never does.
-wait_for() {
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    echo "$id"
-}
-
-window=$(wait_for QuarnelAdjuster)
+window=$(wait_for_window QuarnelAdjuster)
 [ -n "$window" ] || fail "no window titled QuarnelAdjuster appeared"
 
 hints=$(xprop -id "$window" WM_NORMAL_HINTS)
@@ -47,7 +32,7 @@ done
 
 # The About button is the right one of the top row.
 xdotool mousemove --window "$window" 225 30 click 1
-about=$(wait_for About)
+about=$(wait_for_window About)
 [ -n "$about" ] || fail "a click on About opened no About box"
 # Return answers the box's OK button; the box goes and the window stays.
 xdotool windowfocus "$about" key Return

@@ -10,12 +10,8 @@ set -euo pipefail
 program=$1
 fixtures=$2
 here=$(cd "$(dirname "$0")" && pwd)
-
-if [ -z "${DISPLAY:-}" ] || [ -z "${SMOKE_UNDER_XVFB:-}" ]; then
-    export SMOKE_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 1024x768x24" "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
+. "$here/../tools/x11-session.sh"
+under_xvfb "$0" "$@"
 export WINEQT_QPA_PLATFORM=windows # the real window system, not offscreen
 . "$here/../tools/wine-env.sh"
 # A Wine session of its own, on this X server: one that an earlier test
@@ -30,17 +26,7 @@ cp "$fixtures/quarnel.txt" "$work/quarnel.txt"
 "$here/../tools/wine-run.sh" "$program" 2>/dev/null & pid=$!
 trap 'kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
-wait_for() { # window name -> its id, or nothing
-    local id=""
-    for _ in $(seq 300); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
-        [ -n "$id" ] && break
-        sleep 0.1
-    done
-    echo "$id"
-}
-
-window=$(wait_for QuarnelAdjuster)
+window=$(wait_for_window QuarnelAdjuster)
 [ -n "$window" ] || fail "no window titled QuarnelAdjuster appeared"
 geometry=$(xdotool getwindowgeometry "$window")
 grep -q "Geometry: 300x100" <<<"$geometry" || fail "geometry: $geometry"
@@ -48,7 +34,7 @@ sleep 1
 
 # About, the right button of the top row; Return closes it.
 xdotool mousemove --window "$window" 225 30 click 1
-about=$(wait_for About)
+about=$(wait_for_window About)
 [ -n "$about" ] || fail "a click on About opened no About box"
 xdotool windowfocus "$about" key Return
 for _ in $(seq 50); do
@@ -57,18 +43,9 @@ for _ in $(seq 50); do
 done
 ! xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || fail "Return did not close the About box"
 
-# Select file to correct, the left button; the log's path typed into the dialog.
-xdotool mousemove --window "$window" 75 30 click 1
-dialog=$(wait_for "Select file to adjust")
-[ -n "$dialog" ] || fail "no file dialog titled 'Select file to adjust'"
-sleep 1
-xdotool windowfocus "$dialog" type --delay 10 "Z:${work//\//\\}\\quarnel.txt"
-xdotool key Return
-for _ in $(seq 100); do
-    [ -s "$work/quarnel_adjusted.txt" ] && break
-    sleep 0.1
-done
-sleep 1
+# Select file to correct, then the log's path typed into Wine's file dialog.
+adjust_under_wine "$window" "$work/quarnel.txt" "$work/quarnel_adjusted.txt" \
+    || fail "no file dialog titled 'Select file to adjust'"
 expected=$(sed 's/$/\r/' "$fixtures/quarnel_expected.txt" | od -An -tx1 -v)
 actual=$(od -An -tx1 -v "$work/quarnel_adjusted.txt" 2>/dev/null) || fail "no copy was written"
 [ "$actual" = "$expected" ] || fail "the copy is not the expected one with CR LF line endings"

@@ -10,11 +10,8 @@ program=${1:-build}/src/app/quarnelAdjuster
 [ -x "$program" ] || { echo "build the program first ($program)" >&2; exit 1; }
 windows_program=${2:+$2/src/app/quarnelAdjuster.exe}
 
-if [ -z "${SCREENSHOTS_UNDER_XVFB:-}" ]; then
-    export SCREENSHOTS_UNDER_XVFB=1
-    exec xvfb-run -a -s "-screen 0 800x600x24" "$0" "$@"
-fi
-unset QT_QPA_PLATFORM
+. tools/x11-session.sh
+under_xvfb "$0" "$@"
 
 # A short path, so that the status line fits the window.
 work=/tmp/logs
@@ -24,15 +21,11 @@ pid=
 trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
 cp tests/fixtures/quarnel.txt "$work/quarnel.txt"
 
-wait_for() { # window name -> window id
-    local id=""
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
-        [ -n "$id" ] && { echo "$id"; return; }
-        sleep 0.1
-    done
-    echo "no window named '$1'" >&2
-    exit 1
+wait_for() { # window name -> window id; stops the script if it never shows
+    local id
+    id=$(wait_for_window "$1")
+    [ -n "$id" ] || { echo "no window named '$1'" >&2; exit 1; }
+    echo "$id"
 }
 
 HOME=$work "$program" 2> /dev/null & pid=$!
@@ -64,16 +57,7 @@ wineserver -k 2>/dev/null || true
 WINEQT_QPA_PLATFORM=windows tools/wine-run.sh "$windows_program" 2> /dev/null & pid=$!
 window=$(wait_for QuarnelAdjuster)
 sleep 1
-xdotool mousemove --window "$window" 75 30 click 1
-dialog=$(wait_for "Select file to adjust")
-sleep 1
-xdotool windowfocus "$dialog" type --delay 10 "Z:${work//\//\\}\\quarnel.txt"
-xdotool key Return
-for _ in $(seq 100); do
-    [ -s "$work/quarnel_adjusted.txt" ] && break
-    sleep 0.1
-done
-sleep 1
+adjust_under_wine "$window" "$work/quarnel.txt" "$work/quarnel_adjusted.txt"
 import -window "$window" docs/windows-main-window.png
 wineserver -k 2>/dev/null || true
 echo "wrote docs/windows-main-window.png"

@@ -1,0 +1,41 @@
+# Sourced by the scripts that drive real windows on a virtual X server: the
+# smoke tests, the installer test and the screenshot script.
+
+# Runs the calling script again on a virtual X server of its own, unless it
+# already runs on one: under_xvfb "$0" "$@"
+under_xvfb() {
+    if [ -z "${DISPLAY:-}" ] || [ -z "${QUARNEL_UNDER_XVFB:-}" ]; then
+        export QUARNEL_UNDER_XVFB=1
+        exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+    fi
+    unset QT_QPA_PLATFORM
+}
+
+# The id of the visible window named exactly $1, once it shows (within 30
+# seconds); empty if it never does.
+wait_for_window() {
+    local id=""
+    for _ in $(seq 300); do
+        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+        [ -n "$id" ] && break
+        sleep 0.1
+    done
+    echo "$id"
+}
+
+# In the window $1 (QuarnelAdjuster under Wine), picks the log $2, a Linux
+# path, through Wine's file dialog, and waits for the copy $3 to appear.
+adjust_under_wine() {
+    local dialog
+    xdotool mousemove --window "$1" 75 30 click 1 # Select file to correct
+    dialog=$(wait_for_window "Select file to adjust")
+    [ -n "$dialog" ] || return 1
+    sleep 1
+    xdotool windowfocus "$dialog" type --delay 10 "Z:${2//\//\\}"
+    xdotool key Return
+    for _ in $(seq 100); do
+        [ -s "$3" ] && break
+        sleep 0.1
+    done
+    sleep 1 # for the status line to be drawn
+}
