@@ -30,16 +30,7 @@ for size in 16 24 32 48 256; do
     grep -q "Icon ($size x $size)" <<<"$icons" || fail "no ${size}px icon; the window has: $icons"
 done
 
-# The About button is the right one of the top row.
-xdotool mousemove --window "$window" 225 30 click 1
-about=$(wait_for_window About)
-[ -n "$about" ] || fail "a click on About opened no About box"
-# Return answers the box's OK button; the box goes and the window stays.
-xdotool windowfocus "$about" key Return
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-! xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || fail "Return did not close the About box"
+# About opens with a click and closes with Return; the window stays.
+problem=$(open_and_close_about "$window") || fail "$problem"
 kill -0 $pid || fail "the program ended early"
 echo "window, icon sizes and About box as expected"

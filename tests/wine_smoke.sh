@@ -32,16 +32,8 @@ geometry=$(xdotool getwindowgeometry "$window")
 grep -q "Geometry: 300x100" <<<"$geometry" || fail "geometry: $geometry"
 sleep 1
 
-# About, the right button of the top row; Return closes it.
-xdotool mousemove --window "$window" 225 30 click 1
-about=$(wait_for_window About)
-[ -n "$about" ] || fail "a click on About opened no About box"
-xdotool windowfocus "$about" key Return
-for _ in $(seq 50); do
-    xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || break
-    sleep 0.1
-done
-! xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || fail "Return did not close the About box"
+# About opens with a click and closes with Return.
+problem=$(open_and_close_about "$window") || fail "$problem"
 
 # Select file to correct, then the log's path typed into Wine's file dialog.
 adjust_under_wine "$window" "$work/quarnel.txt" "$work/quarnel_adjusted.txt" \

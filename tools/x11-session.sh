@@ -39,3 +39,20 @@ adjust_under_wine() {
     done
     sleep 1 # for the status line to be drawn
 }
+
+# In the window $1, opens the About box with a click on its button (the right
+# one of the top row) and closes it with Return, which answers its OK
+# button; says what went wrong, if anything, and returns 1.
+open_and_close_about() {
+    local about
+    xdotool mousemove --window "$1" 225 30 click 1
+    about=$(wait_for_window About)
+    [ -n "$about" ] || { echo "a click on About opened no About box"; return 1; }
+    xdotool windowfocus "$about" key Return
+    for _ in $(seq 50); do
+        xdotool search --onlyvisible --name '^About$' >/dev/null 2>&1 || return 0
+        sleep 0.1
+    done
+    echo "Return did not close the About box"
+    return 1
+}
