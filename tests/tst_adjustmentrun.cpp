@@ -30,6 +30,7 @@ private slots:
     void replacingExistingCopy();
     void missingInput();
     void sendsEachLineToDebugChannel();
+    void tracesLinesWrittenInPieces();
     void foldersInTheWay();
     void linesOfAnyLength_data();
     void linesOfAnyLength();
@@ -360,6 +361,31 @@ void TestAdjustmentRun::linesOfAnyLength()
 
 
 
+
+void TestAdjustmentRun::tracesLinesWrittenInPieces()
+{
+    // Lines longer than the buffer go to the debug channel too, in full up
+    // to 64 KiB and cut after that.
+    const QByteArray tail(100, 'x');
+    const QByteArray huge(70000, 'y');
+    const QString path = write(QStringLiteral("quarnel.txt"),
+                               "h\nConditions log\n2\t20\t" + tail + "\n#" + huge + "\n");
+    ScriptedAnswers answers;
+    RunLimits limits;
+    limits.lineBuffer = 16;
+    g_messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    const RunOutcome outcome = adjustLog(path, answers, limits);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    QCOMPARE(g_messages.size(), 5);
+    QCOMPARE(g_messages.at(2), QStringLiteral("\"2\\t16.1\\t%1\\n\"").arg(QString::fromLatin1(tail)));
+    QCOMPARE(g_messages.at(3), QStringLiteral("\"#%1...\"").arg(QString(65535, QLatin1Char('y'))));
+    QCOMPARE(g_messages.at(4), QStringLiteral("\"\""));
+}
 
 void TestAdjustmentRun::foldersInTheWay()
 {

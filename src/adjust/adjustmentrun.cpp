@@ -1,20 +1,18 @@
 #include "adjustmentrun.h"
 
+#include "blockcopy.h"
 #include "copywriter.h"
 #include "linerule.h"
 #include "linescanner.h"
 #include "logreader.h"
+#include "plannedlinecopy.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <algorithm>
-#include <condition_variable>
-#include <mutex>
-#include <cstring>
 #include <string_view>
-#include <system_error>
 #include <thread>
 
 #include <cerrno>
@@ -30,9 +28,6 @@ namespace quarnel {
 Q_LOGGING_CATEGORY(lcAdjustedLines, "quarnel.lines")
 
 namespace {
-
-// Of a line written in pieces, this much goes to the debug channel.
-constexpr qint64 kTracedBytesOfLongLine = 1 << 16;
 
 bool hasLogHeader(const char *begin, const char *end)
 {
@@ -72,95 +67,7 @@ QString openInput(QFile &input)
 #endif
 }
 
-// Writes a line that comes in pieces after its plan was made: the kept
-// bytes of each piece, the printed value after the time stamp, and the line
-// feed at the end. Also gathers the start of what it writes for the debug
-// channel.
-class PlannedLineCopy
-{
-public:
-    PlannedLineCopy(const LinePlan &plan, CopyWriter &writer, bool tracing)
-        : m_plan(plan), m_writer(writer), m_tracing(tracing)
-    {
-    }
 
-    bool feed(const char *begin, const char *end)
-    {
-        const qint64 from = m_position;
-        m_position += end - begin;
-        if (!m_plan.rewritten)
-            return write(begin, end - begin);
-        return writeKept(begin, from, 0, m_plan.keptPrefix)
-               && (m_valueWritten || m_position < m_plan.keptPrefix || writeValue())
-               && writeKept(begin, from, m_plan.suffixBegin, m_plan.suffixEnd);
-    }
-
-    bool finish()
-    {
-        // An empty line leaves no trace, not even its line feed.
-        const bool written = m_position == 0
-                             || ((!m_plan.rewritten || m_valueWritten || writeValue())
-                                 && write("\n", 1));
-        if (m_tracing) {
-            if (m_trace.size() == kTracedBytesOfLongLine)
-                m_trace += "...";
-            traceLine(m_trace.constData(), m_trace.size());
-        }
-        return written;
-    }
-
-    qint64 length() const { return m_position; }
-
-private:
-    // The part of [lo, hi) of the line that lies in a piece starting at `from`.
-    bool writeKept(const char *piece, qint64 from, qint64 lo, qint64 hi)
-    {
-        const qint64 first = std::max(lo, from);
-        const qint64 last = std::min(hi, m_position);
-        return first >= last || write(piece + (first - from), last - first);
-    }
-
-    bool writeValue()
-    {
-        m_valueWritten = true;
-        return write(m_plan.value.constData(), m_plan.value.size());
-    }
-
-    bool write(const char *data, qint64 size)
-    {
-        if (m_tracing && m_trace.size() < kTracedBytesOfLongLine)
-            m_trace.append(data, int(std::min(size, kTracedBytesOfLongLine - m_trace.size())));
-        return m_writer.append(data, size);
-    }
-
-    const LinePlan &m_plan;
-    CopyWriter &m_writer;
-    const bool m_tracing;
-    qint64 m_position = 0;
-    bool m_valueWritten = false;
-    QByteArray m_trace;
-};
-
-// Adjusts the lines of a block (whole lines as the log has them) into `out`,
-// which it resizes to what it holds.
-void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                 QByteArray &out)
-{
-    qint64 used = 0;
-    // Most blocks hold no carriage return at all: look once, not per line.
-    const bool carriageReturns = std::memchr(begin, '\r', std::size_t(end - begin)) != nullptr;
-    for (char *line = begin; line < end;) {
-        auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
-        char *const stop = lineFeed ? lineFeed : end;
-        char *const textEnd = carriageReturns ? dropCarriageReturns(line, stop) : stop;
-        const qint64 room = used + (textEnd - line) + kMaxLineGrowth;
-        if (room > out.size())
-            out.resize(int(std::max<qint64>(room, qint64(out.size()) * 2)));
-        used = writeAdjustedLine(line, textEnd, encoding, out.data() + used, &memo) - out.constData();
-        line = stop + 1;
-    }
-    out.resize(int(used));
-}
 
 // One run over an opened input and output.
 class Run
@@ -188,29 +95,23 @@ private:
     RunResult finish(bool isHeaderLine);
     RunResult copyLine(const char *begin, const char *end);
     RunResult copyLongLine(bool isHeaderLine, bool *wasEnd);
-    RunResult copyBlocks();
+    RunResult finishPlannedCopy(PlannedLineCopy &copy);
 
     LogReader m_reader;
     CopyWriter m_writer;
-    ReadingMemo m_memo;
     const QString &m_inputPath;
     AdjustmentQuestions &m_questions;
     const bool m_tracing;
     const bool m_parallel;
-    ReadingMemo m_workerMemo;
-    QByteArray m_firstOut;
-    QByteArray m_secondOut;
+    BlockWork m_work[2]; // the first also serves the line by line copy
 };
 
 RunResult Run::copyAll()
 {
     for (qint64 lineNumber = 0;; ++lineNumber) {
         // Once the header has been checked, whole blocks of lines can go.
-        if (lineNumber >= 2 && m_parallel) {
-            const RunResult result = copyBlocks();
-            if (result != RunResult::Created)
-                return result;
-        }
+        if (lineNumber >= 2 && m_parallel && !copyBlocks(m_reader, m_writer, m_work))
+            return RunResult::WriteFailed;
         // The header is the second line: a one-line file has none.
         const bool isHeaderLine = lineNumber == 1;
         const char *begin = nullptr;
@@ -250,61 +151,6 @@ RunResult Run::finish(bool isHeaderLine)
     return RunResult::Created;
 }
 
-// Copies the log a block of lines at a time on two threads, for as long as
-// it has whole lines at hand; a line longer than a block, the end and
-// failures are left to the line by line copy. Each thread takes the next
-// block, adjusts it, and writes it when all blocks before it are written, so
-// one thread reads or writes while the other adjusts. A thread takes its
-// next block only after writing its last, which keeps every block in use
-// valid: the reader reuses a block's memory two blocks later.
-RunResult Run::copyBlocks()
-{
-    const TextEncoding &encoding = m_reader.encoding();
-    std::mutex reading;
-    std::mutex writing;
-    std::condition_variable written;
-    qint64 blocksTaken = 0;
-    qint64 blocksWritten = 0;
-    bool noMoreBlocks = false;
-    bool writeFailed = false;
-
-    auto work = [&](ReadingMemo &memo, QByteArray &out) {
-        for (;;) {
-            char *begin = nullptr;
-            char *end = nullptr;
-            qint64 block = 0;
-            {
-                const std::lock_guard<std::mutex> lock(reading);
-                if (noMoreBlocks || !m_reader.nextBlock(&begin, &end)) {
-                    noMoreBlocks = true;
-                    return;
-                }
-                block = blocksTaken++;
-            }
-            adjustBlock(begin, end, encoding, memo, out);
-            std::unique_lock<std::mutex> lock(writing);
-            written.wait(lock, [&] { return blocksWritten == block; });
-            if (!writeFailed && !m_writer.writeThrough(out)) {
-                writeFailed = true;
-                const std::lock_guard<std::mutex> stop(reading);
-                noMoreBlocks = true;
-            }
-            ++blocksWritten;
-            written.notify_all();
-        }
-    };
-
-    std::thread worker;
-    try {
-        worker = std::thread(work, std::ref(m_workerMemo), std::ref(m_secondOut));
-    } catch (const std::system_error &) {
-        // No thread to be had: this one alone does the work.
-    }
-    work(m_memo, m_firstOut);
-    if (worker.joinable())
-        worker.join();
-    return writeFailed ? RunResult::WriteFailed : RunResult::Created;
-}
 
 RunResult Run::copyLine(const char *begin, const char *end)
 {
@@ -313,7 +159,7 @@ RunResult Run::copyLine(const char *begin, const char *end)
         char *const start = m_writer.room(room);
         if (!start)
             return RunResult::WriteFailed;
-        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start, &m_memo);
+        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start, &m_work[0].memo);
         if (m_tracing)
             traceLine(start, stop - start);
         m_writer.advance(stop);
@@ -324,7 +170,18 @@ RunResult Run::copyLine(const char *begin, const char *end)
     scanner.feed(begin, end);
     const LinePlan plan = scanner.finish();
     PlannedLineCopy copy(plan, m_writer, m_tracing);
-    return copy.feed(begin, end) && copy.finish() ? RunResult::Created : RunResult::WriteFailed;
+    if (!copy.feed(begin, end))
+        return RunResult::WriteFailed;
+    return finishPlannedCopy(copy);
+}
+
+RunResult Run::finishPlannedCopy(PlannedLineCopy &copy)
+{
+    if (!copy.finish())
+        return RunResult::WriteFailed;
+    if (m_tracing)
+        traceLine(copy.trace().constData(), copy.trace().size());
+    return RunResult::Created;
 }
 
 // Sets `wasEnd` for carriage returns that run to the end of the input: they
@@ -366,7 +223,7 @@ RunResult Run::copyLongLine(bool isHeaderLine, bool *wasEnd)
         *wasEnd = true;
         return RunResult::Created;
     }
-    return copy.finish() ? RunResult::Created : RunResult::WriteFailed;
+    return finishPlannedCopy(copy);
 }
 
 QString outputProblem(const QString &outputPath, const QSaveFile &output)

@@ -1,0 +1,89 @@
+#include "blockcopy.h"
+
+#include "copywriter.h"
+#include "logreader.h"
+
+#include <algorithm>
+#include <condition_variable>
+#include <cstring>
+#include <mutex>
+#include <system_error>
+#include <thread>
+
+namespace quarnel {
+
+namespace {
+
+// Adjusts the lines of a block (whole lines as the log has them) into `out`,
+// which it resizes to what it holds.
+void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                 QByteArray &out)
+{
+    qint64 used = 0;
+    // Most blocks hold no carriage return at all: look once, not per line.
+    const bool carriageReturns = std::memchr(begin, '\r', std::size_t(end - begin)) != nullptr;
+    for (char *line = begin; line < end;) {
+        auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
+        char *const stop = lineFeed ? lineFeed : end;
+        char *const textEnd = carriageReturns ? dropCarriageReturns(line, stop) : stop;
+        const qint64 room = used + (textEnd - line) + kMaxLineGrowth;
+        if (room > out.size())
+            out.resize(int(std::max<qint64>(room, qint64(out.size()) * 2)));
+        used = writeAdjustedLine(line, textEnd, encoding, out.data() + used, &memo) - out.constData();
+        line = stop + 1;
+    }
+    out.resize(int(used));
+}
+
+} // namespace
+
+bool copyBlocks(LogReader &reader, CopyWriter &writer, BlockWork work[2])
+{
+    const TextEncoding &encoding = reader.encoding();
+    std::mutex reading;
+    std::mutex writing;
+    std::condition_variable written;
+    qint64 blocksTaken = 0;
+    qint64 blocksWritten = 0;
+    bool noMoreBlocks = false;
+    bool writeFailed = false;
+
+    auto copy = [&](ReadingMemo &memo, QByteArray &out) {
+        for (;;) {
+            char *begin = nullptr;
+            char *end = nullptr;
+            qint64 block = 0;
+            {
+                const std::lock_guard<std::mutex> lock(reading);
+                if (noMoreBlocks || !reader.nextBlock(&begin, &end)) {
+                    noMoreBlocks = true;
+                    return;
+                }
+                block = blocksTaken++;
+            }
+            adjustBlock(begin, end, encoding, memo, out);
+            std::unique_lock<std::mutex> lock(writing);
+            written.wait(lock, [&] { return blocksWritten == block; });
+            if (!writeFailed && !writer.writeThrough(out)) {
+                writeFailed = true;
+                const std::lock_guard<std::mutex> stop(reading);
+                noMoreBlocks = true;
+            }
+            ++blocksWritten;
+            written.notify_all();
+        }
+    };
+
+    std::thread worker;
+    try {
+        worker = std::thread(copy, std::ref(work[1].memo), std::ref(work[1].out));
+    } catch (const std::system_error &) {
+        // No thread to be had: this one alone does the work.
+    }
+    copy(work[0].memo, work[0].out);
+    if (worker.joinable())
+        worker.join();
+    return !writeFailed;
+}
+
+} // namespace quarnel
