@@ -3,8 +3,9 @@
 #   run:     starts the program;
 #   test:    runs the whole test suite headless;
 #   fuzz:    builds with clang under AddressSanitizer and UndefinedBehavior-
-#            Sanitizer, runs the whole test suite there, then runs each fuzzer
-#            for QUARNEL_FUZZ_SECONDS (60) seconds;
+#            Sanitizer, runs the whole test suite there, runs the run's tests
+#            under ThreadSanitizer, then runs each fuzzer for
+#            QUARNEL_FUZZ_SECONDS (60) seconds;
 #   windows: cross-builds the Windows program, runs its tests under Wine and
 #            makes its packages.
 # QUARNEL_QT_MAJOR=6 builds run, test and fuzz against Qt 6 instead of Qt 5,
@@ -53,6 +54,11 @@ if [ "$mode" = fuzz ]; then
     cmake --build $build --parallel "$(nproc)"
     # The package check builds a .deb, which says nothing new here.
     (cd $build && ctest --output-on-failure --parallel "$(nproc)" -E '^installation$')
+    # The run's own threads, under ThreadSanitizer.
+    CC=clang CXX=clang++ cmake -S . -B build-tsan$suffix -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DQUARNEL_QT_MAJOR=$qt_major -DQUARNEL_SANITIZE_THREADS=ON -DQUARNEL_WARNINGS_AS_ERRORS=$werror
+    cmake --build build-tsan$suffix --parallel "$(nproc)" --target tst_adjustmentrun tst_unixfiles
+    (cd build-tsan$suffix && ctest --output-on-failure -R '^tst_(adjustmentrun|unixfiles)$')
     exec bash fuzz/run_fuzzers.sh $build "${QUARNEL_FUZZ_SECONDS:-60}"
 fi
 
