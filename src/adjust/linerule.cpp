@@ -30,10 +30,24 @@ bool isNan(const char *begin, const char *end)
     return end - begin == 3 && std::memcmp(begin, "nan", 3) == 0;
 }
 
+// Copies [begin, end) to `out`. The fields of a line are short, and for
+// short spans a pair of overlapping fixed-size copies, which the compiler
+// turns into a few moves, beats a call to memcpy.
 char *copyBytes(const char *begin, const char *end, char *out)
 {
     const std::size_t size = std::size_t(end - begin);
-    std::memcpy(out, begin, size);
+    if (size >= 8 && size <= 16) {
+        std::memcpy(out, begin, 8);
+        std::memcpy(out + size - 8, begin + size - 8, 8);
+    } else if (size >= 4 && size < 8) {
+        std::memcpy(out, begin, 4);
+        std::memcpy(out + size - 4, begin + size - 4, 4);
+    } else if (size < 4) {
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = begin[i];
+    } else {
+        std::memcpy(out, begin, size);
+    }
     return out + size;
 }
 
@@ -67,7 +81,8 @@ bool ReadingMemo::keyOf(const char *begin, const char *end, std::uint64_t *key)
     if (size == 0 || size > sizeof *key)
         return false;
     std::uint64_t bytes = 0;
-    std::memcpy(&bytes, begin, size);
+    for (std::size_t i = 0; i < size; ++i)
+        bytes |= std::uint64_t(static_cast<unsigned char>(begin[i])) << (8 * i);
     // Only ASCII, and no NUL among the reading's own bytes (the rest of the
     // word is zero): NUL would make keys of different lengths alike.
     constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
