@@ -31,7 +31,7 @@ namespace {
 
 bool hasLogHeader(const char *begin, const char *end)
 {
-    return std::string_view(begin, std::size_t(end - begin)).find("Conditions log")
+    return std::string_view(begin, std::size_t(end - begin)).find(kLogHeaderText)
            != std::string_view::npos;
 }
 
@@ -66,8 +66,6 @@ QString openInput(QFile &input)
     return input.open(QIODevice::ReadOnly) ? QString() : input.errorString();
 #endif
 }
-
-
 
 // One run over an opened input and output.
 class Run
@@ -150,7 +148,6 @@ RunResult Run::finish(bool isHeaderLine)
         traceLine(nullptr, 0);
     return RunResult::Created;
 }
-
 
 RunResult Run::copyLine(const char *begin, const char *end)
 {

@@ -15,7 +15,7 @@ namespace {
 bool isDataLine(const char *begin, const char *end)
 {
     return begin != end && (*begin == '2' || *begin == '1')
-           && std::string_view(begin, std::size_t(end - begin)).find("monitoring")
+           && std::string_view(begin, std::size_t(end - begin)).find(kMonitoringWord)
                   == std::string_view::npos;
 }
 
@@ -59,7 +59,7 @@ QString adjustLine(const QString &line)
         return QString();
     const QChar first = line.at(0);
     const bool dataLine = (first == QLatin1Char('2') || first == QLatin1Char('1'))
-                          && !line.contains(QLatin1String("monitoring"));
+                          && !line.contains(QLatin1String(kMonitoringWord));
     if (dataLine) {
         const QStringList fields = line.split(QLatin1Char('\t'));
         if (fields.size() >= 3 && fields.at(1) != QLatin1String("nan")) {

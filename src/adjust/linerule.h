@@ -12,6 +12,11 @@
 
 namespace quarnel {
 
+// A line that mentions this is never a data line.
+inline constexpr char kMonitoringWord[] = "monitoring";
+// What the second line of a condition log contains.
+inline constexpr char kLogHeaderText[] = "Conditions log";
+
 // The text to write for one log line (without its line break), line feed
 // included; empty for an empty line.
 //

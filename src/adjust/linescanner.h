@@ -1,6 +1,7 @@
 #ifndef QUARNEL_LINESCANNER_H
 #define QUARNEL_LINESCANNER_H
 
+#include "linerule.h"
 #include "textencoding.h"
 
 #include <QByteArray>
@@ -55,8 +56,8 @@ private:
     qint64 m_tabAt[3] = {};
     QByteArray m_reading;
     bool m_readingTooLong = false;
-    Watch m_monitoring{"monitoring"};
-    Watch m_header{"Conditions log"};
+    Watch m_monitoring{kMonitoringWord};
+    Watch m_header{kLogHeaderText};
 };
 
 } // namespace quarnel

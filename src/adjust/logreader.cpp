@@ -104,7 +104,6 @@ bool LogReader::nextBlock(char **begin, char **end)
     char *data = m_buffer.data();
     qint64 stop = m_size;
     if (!m_atEnd || m_start == m_size) {
-        stop = m_size;
         while (stop > m_start && data[stop - 1] != '\n')
             --stop;
         if (stop == m_start)
