@@ -9,6 +9,7 @@
 #include "copywriter.h"
 #include "dialoganswerer.h"
 #include "linerule.h"
+#include "blockadjust.h"
 #include "logreader.h"
 #include "mainwindow.h"
 
@@ -119,6 +120,47 @@ void correctAndPrint(benchmark::State &state, bool withMemo)
 void BM_StageCorrectAndPrint(benchmark::State &state) { correctAndPrint(state, true); }
 void BM_StageCorrectAndPrintWithoutMemo(benchmark::State &state) { correctAndPrint(state, false); }
 
+// Scanning: each line and its first tabs found, as the rule needs them.
+void BM_StageScan(benchmark::State &state)
+{
+    const QByteArray &log = benchLog();
+    for (auto _ : state) {
+        qint64 tabs = 0;
+        for (const char *p = log.constData(), *end = p + log.size(); p < end;) {
+            const char *lineFeed = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
+            const char *stop = lineFeed ? lineFeed : end;
+            const quarnel::LineShape line = quarnel::shapeOfLine(p, stop);
+            tabs += line.tabs[1] - line.tabs[0];
+            p = stop + 1;
+        }
+        benchmark::DoNotOptimize(tabs);
+    }
+    state.SetBytesProcessed(state.iterations() * log.size());
+}
+
+// Scanning, correcting and printing together, a block at a time, as each of
+// the run's two threads does it.
+void BM_StageAdjustBlocks(benchmark::State &state)
+{
+    QByteArray log = benchLog();
+    log.detach();
+    const qint64 block = quarnel::RunLimits().lineBuffer;
+    const quarnel::TextEncoding encoding = quarnel::TextEncoding::system();
+    QByteArray out;
+    for (auto _ : state) {
+        quarnel::ReadingMemo memo;
+        for (qint64 at = 0; at < log.size();) {
+            qint64 stop = std::min<qint64>(at + block, log.size());
+            while (stop < log.size() && log.at(int(stop - 1)) != '\n')
+                --stop;
+            quarnel::adjustBlock(log.data() + at, log.data() + stop, encoding, memo, out);
+            at = stop;
+        }
+        benchmark::DoNotOptimize(out.constData());
+    }
+    state.SetBytesProcessed(state.iterations() * log.size());
+}
+
 // Writing: a copy of the log's size in the run's blocks, through QSaveFile,
 // into a RAM disk where there is one.
 void BM_StageWrite(benchmark::State &state)
@@ -153,7 +195,9 @@ void BM_WholeRun(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * benchLog().size());
 }
 
+BENCHMARK(BM_StageScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageRead)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageAdjustBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageCorrectAndPrint)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageCorrectAndPrintWithoutMemo)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageWrite)->Unit(benchmark::kMillisecond);

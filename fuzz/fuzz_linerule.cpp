@@ -1,6 +1,9 @@
 // The line rule over arbitrary bytes: the fast byte form, the QString form
-// and the form for lines read in pieces, against the plain reference.
+// and the form for lines read in pieces, against the plain reference; and
+// the same bytes taken as a block of lines, adjusted with each set of vector
+// instructions the machine has.
 
+#include "blockadjust.h"
 #include "linerule.h"
 #include "linescanner.h"
 #include "reference.h"
@@ -60,6 +63,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         const QByteArray pieces = planned(scanner.finish(), line);
         if (pieces != expected)
             mismatch("LineScanner", line, pieces, expected);
+    }
+
+    // The bytes as a block of lines, cut at line feeds, carriage returns no
+    // part of any line's text.
+    QByteArray lineByLine;
+    for (QByteArray piece : line.split('\n'))
+        lineByLine += reference::adjustLine(piece.replace('\r', QByteArray()));
+    static quarnel::ReadingMemo blockMemos[3];
+    for (const auto instructions : {quarnel::VectorInstructions::None, quarnel::VectorInstructions::Sse2,
+                                    quarnel::VectorInstructions::Avx2}) {
+        if (instructions > quarnel::bestVectorInstructions())
+            continue;
+        QByteArray block = line;
+        QByteArray out;
+        quarnel::adjustBlock(block.data(), block.data() + block.size(), utf8, blockMemos[int(instructions)], out,
+                             instructions);
+        if (out != lineByLine)
+            mismatch("adjustBlock", line, out, lineByLine);
     }
 
     // Text that survives a trip through UTF-16 also goes through adjustLine(QString).

@@ -1,41 +1,15 @@
 #include "blockcopy.h"
 
+#include "blockadjust.h"
 #include "copywriter.h"
 #include "logreader.h"
 
-#include <algorithm>
 #include <condition_variable>
-#include <cstring>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace quarnel {
-
-namespace {
-
-// Adjusts the lines of a block (whole lines as the log has them) into `out`,
-// which it resizes to what it holds.
-void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                 QByteArray &out)
-{
-    qint64 used = 0;
-    // Most blocks hold no carriage return at all: look once, not per line.
-    const bool carriageReturns = std::memchr(begin, '\r', std::size_t(end - begin)) != nullptr;
-    for (char *line = begin; line < end;) {
-        auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
-        char *const stop = lineFeed ? lineFeed : end;
-        char *const textEnd = carriageReturns ? dropCarriageReturns(line, stop) : stop;
-        const qint64 room = used + (textEnd - line) + kMaxLineGrowth;
-        if (room > out.size())
-            out.resize(int(std::max<qint64>(room, qint64(out.size()) * 2)));
-        used = writeAdjustedLine(line, textEnd, encoding, out.data() + used, &memo) - out.constData();
-        line = stop + 1;
-    }
-    out.resize(int(used));
-}
-
-} // namespace
 
 bool copyBlocks(LogReader &reader, CopyWriter &writer, BlockWork work[2])
 {

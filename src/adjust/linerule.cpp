@@ -12,17 +12,13 @@ namespace quarnel {
 
 namespace {
 
-bool isDataLine(const char *begin, const char *end)
+bool isDataLine(const LineShape &line)
 {
-    return begin != end && (*begin == '2' || *begin == '1')
-           && std::string_view(begin, std::size_t(end - begin)).find(kMonitoringWord)
-                  == std::string_view::npos;
-}
-
-const char *nextTab(const char *p, const char *end)
-{
-    const void *tab = std::memchr(p, '\t', std::size_t(end - p));
-    return tab ? static_cast<const char *>(tab) : end;
+    const char first = *line.begin;
+    return (first == '2' || first == '1')
+           && !(line.mayMentionMonitoring
+                && std::string_view(line.begin, std::size_t(line.end - line.begin)).find(kMonitoringWord)
+                       != std::string_view::npos);
 }
 
 bool isNan(const char *begin, const char *end)
@@ -33,22 +29,36 @@ bool isNan(const char *begin, const char *end)
 // Copies [begin, end) to `out`. The fields of a line are short, and for
 // short spans a pair of overlapping fixed-size copies, which the compiler
 // turns into a few moves, beats a call to memcpy.
-char *copyBytes(const char *begin, const char *end, char *out)
+Q_ALWAYS_INLINE char *copyBytes(const char *begin, const char *end, char *out)
 {
     const std::size_t size = std::size_t(end - begin);
-    if (size >= 8 && size <= 16) {
+    if (size > 32) {
+        std::memcpy(out, begin, size);
+    } else if (size >= 16) {
+        std::memcpy(out, begin, 16);
+        std::memcpy(out + size - 16, begin + size - 16, 16);
+    } else if (size >= 8) {
         std::memcpy(out, begin, 8);
         std::memcpy(out + size - 8, begin + size - 8, 8);
-    } else if (size >= 4 && size < 8) {
+    } else if (size >= 4) {
         std::memcpy(out, begin, 4);
         std::memcpy(out + size - 4, begin + size - 4, 4);
-    } else if (size < 4) {
+    } else {
         for (std::size_t i = 0; i < size; ++i)
             out[i] = begin[i];
-    } else {
-        std::memcpy(out, begin, size);
     }
     return out + size;
+}
+
+// What is written for a data line: its time stamp, the printed corrected
+// value and its third field.
+char *writeDataLine(const LineShape &line, const char *value, int valueLength, char *out)
+{
+    out = copyBytes(line.begin, line.tabs[0] + 1, out); // time stamp and its tab
+    out = copyBytes(value, value + valueLength, out);
+    out = copyBytes(line.tabs[1], line.tabs[2], out); // tab and third field
+    *out++ = '\n';
+    return out;
 }
 
 } // namespace
@@ -75,41 +85,10 @@ QString adjustLine(const QString &line)
     return line + QLatin1Char('\n');
 }
 
-bool ReadingMemo::keyOf(const char *begin, const char *end, std::uint64_t *key)
-{
-    const std::size_t size = std::size_t(end - begin);
-    if (size == 0 || size > sizeof *key)
-        return false;
-    std::uint64_t bytes = 0;
-    for (std::size_t i = 0; i < size; ++i)
-        bytes |= std::uint64_t(static_cast<unsigned char>(begin[i])) << (8 * i);
-    // Only ASCII, and no NUL among the reading's own bytes (the rest of the
-    // word is zero): NUL would make keys of different lengths alike.
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-    const std::uint64_t nonZero = ((bytes & kLow7) + kLow7) | bytes; // high bit: byte != 0
-    const std::uint64_t used = size == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
-    if ((bytes & ~kLow7) != 0 || ((nonZero | kLow7) & used) != used)
-        return false;
-    *key = bytes;
-    return true;
-}
-
-const char *ReadingMemo::find(const char *begin, const char *end, int *length) const
-{
-    std::uint64_t key;
-    if (!keyOf(begin, end, &key))
-        return nullptr;
-    const Slot &slot = m_slots[slotOf(key)];
-    if (slot.key != key)
-        return nullptr;
-    *length = slot.length;
-    return slot.printed;
-}
-
 void ReadingMemo::remember(const char *begin, const char *end, const char *printed, int length)
 {
     std::uint64_t key;
-    if (length > int(sizeof Slot::printed) || !keyOf(begin, end, &key))
+    if (length > int(sizeof Slot::printed) || !keyOf(begin, end, end, &key))
         return;
     Slot &slot = m_slots[slotOf(key)];
     slot.key = key;
@@ -117,37 +96,42 @@ void ReadingMemo::remember(const char *begin, const char *end, const char *print
     slot.length = std::uint8_t(length);
 }
 
-char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
-                        char *out, ReadingMemo *memo)
+LineShape shapeOfLine(const char *begin, const char *end)
 {
-    if (begin == end)
+    LineShape line{begin, end, {end, end, end}, false};
+    const char *from = begin;
+    for (const char *&tab : line.tabs) {
+        const void *found = std::memchr(from, '\t', std::size_t(end - from));
+        if (!found)
+            break;
+        tab = static_cast<const char *>(found);
+        from = tab + 1;
+    }
+    line.mayMentionMonitoring = std::memchr(begin, 'm', std::size_t(end - begin)) != nullptr;
+    return line;
+}
+
+char *writeAdjustedLine(const LineShape &line, const TextEncoding &encoding, char *out,
+                        ReadingMemo *memo)
+{
+    if (line.begin == line.end)
         return out;
-    if (isDataLine(begin, end)) {
-        const char *tab1 = nextTab(begin, end);
-        const char *tab2 = tab1 == end ? end : nextTab(tab1 + 1, end);
-        if (tab2 != end) {
-            const char *field1 = tab1 + 1;
-            const char *field2End = nextTab(tab2 + 1, end);
-            int rememberedLength = 0;
-            const char *remembered = memo ? memo->find(field1, tab2, &rememberedLength) : nullptr;
-            float reading;
-            if (remembered || (!isNan(field1, tab2) && readTemperature(field1, tab2, encoding, &reading))) {
-                out = copyBytes(begin, field1, out); // time stamp and its tab
-                if (remembered) {
-                    out = copyBytes(remembered, remembered + rememberedLength, out);
-                } else {
-                    char *const printed = out;
-                    out = writeOneDecimal(correctTemperature(reading), out);
-                    if (memo)
-                        memo->remember(field1, tab2, printed, int(out - printed));
-                }
-                out = copyBytes(tab2, field2End, out); // tab and third field
-                *out++ = '\n';
-                return out;
-            }
+    if (isDataLine(line) && line.tabs[1] != line.end) {
+        const char *const reading = line.tabs[0] + 1;
+        const char *const readingEnd = line.tabs[1];
+        int length = 0;
+        if (const char *remembered = memo ? memo->find(reading, readingEnd, line.end, &length) : nullptr)
+            return writeDataLine(line, remembered, length, out);
+        float value;
+        if (!isNan(reading, readingEnd) && readTemperature(reading, readingEnd, encoding, &value)) {
+            char printed[kMaxOneDecimalLength];
+            length = int(writeOneDecimal(correctTemperature(value), printed) - printed);
+            if (memo)
+                memo->remember(reading, readingEnd, printed, length);
+            return writeDataLine(line, printed, length, out);
         }
     }
-    out = copyBytes(begin, end, out);
+    out = copyBytes(line.begin, line.end, out);
     *out++ = '\n';
     return out;
 }

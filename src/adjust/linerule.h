@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QtEndian>
 
 #include <cstdint>
 #include <vector>
@@ -48,7 +49,9 @@ public:
     ReadingMemo() : m_slots(kSlots) {}
 
     // The printed value remembered for the reading [begin, end), or null.
-    const char *find(const char *begin, const char *end, int *length) const;
+    // The bytes up to `readable` (at or after `end`) may be looked at too,
+    // which spares the reading's bytes being gathered one by one.
+    const char *find(const char *begin, const char *end, const char *readable, int *length) const;
     void remember(const char *begin, const char *end, const char *printed, int length);
 
 private:
@@ -60,19 +63,76 @@ private:
         char printed[23];
         std::uint8_t length = 0;
     };
-    static bool keyOf(const char *begin, const char *end, std::uint64_t *key);
+    static bool keyOf(const char *begin, const char *end, const char *readable, std::uint64_t *key);
     static std::size_t slotOf(std::uint64_t key) { return std::size_t((key * 0x9e3779b97f4a7c15u) >> (64 - kSlotBits)); }
 
     std::vector<Slot> m_slots;
 };
+
+inline bool ReadingMemo::keyOf(const char *begin, const char *end, const char *readable,
+                               std::uint64_t *key)
+{
+    const std::size_t size = std::size_t(end - begin);
+    if (size == 0 || size > sizeof *key)
+        return false;
+    const std::uint64_t used = size == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
+    std::uint64_t bytes = 0;
+    if (readable - begin >= 8) {
+        bytes = qFromLittleEndian<quint64>(begin) & used;
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            bytes |= std::uint64_t(static_cast<unsigned char>(begin[i])) << (8 * i);
+    }
+    // Only ASCII, and no NUL among the reading's own bytes (the rest of the
+    // word is zero): NUL would make keys of different lengths alike.
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    const std::uint64_t nonZero = ((bytes & kLow7) + kLow7) | bytes; // high bit: byte != 0
+    if ((bytes & ~kLow7) != 0 || ((nonZero | kLow7) & used) != used)
+        return false;
+    *key = bytes;
+    return true;
+}
+
+inline const char *ReadingMemo::find(const char *begin, const char *end, const char *readable,
+                                     int *length) const
+{
+    std::uint64_t key;
+    if (!keyOf(begin, end, readable, &key))
+        return nullptr;
+    const Slot &slot = m_slots[slotOf(key)];
+    if (slot.key != key)
+        return nullptr;
+    *length = slot.length;
+    return slot.printed;
+}
+
+// Where the parts of a line are that the line rule looks at.
+struct LineShape
+{
+    const char *begin; // the line's text, without its line break
+    const char *end;
+    const char *tabs[3]; // its first three tabs; `end` for those it lacks
+    // Whether it holds an 'm': only then need it be searched for "monitoring".
+    bool mayMentionMonitoring;
+};
+
+// The shape of the line [begin, end), whatever bytes it holds: a line feed
+// in it is just another byte.
+LineShape shapeOfLine(const char *begin, const char *end);
 
 // The same rule on the line's bytes, written at `out`, which has room for the
 // line's length plus kMaxLineGrowth; returns the end of what was written. Any
 // ASCII-compatible encoding works: what is copied is copied byte for byte,
 // and only the temperature field is decoded, in `encoding`, to be read.
 // With a memo, readings seen before are not read and printed again.
-char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
-                        char *out, ReadingMemo *memo = nullptr);
+char *writeAdjustedLine(const LineShape &line, const TextEncoding &encoding, char *out,
+                        ReadingMemo *memo = nullptr);
+
+inline char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
+                               char *out, ReadingMemo *memo = nullptr)
+{
+    return writeAdjustedLine(shapeOfLine(begin, end), encoding, out, memo);
+}
 
 // writeAdjustedLine() appending to a byte array.
 void appendAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,

@@ -1,0 +1,221 @@
+#include "blockadjust.h"
+
+#include "logreader.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+
+#if defined(__GNUC__) && (defined(__x86_64__) || defined(__i386__)) && defined(__SSE2__)
+#include <immintrin.h>
+#define QUARNEL_X86_VECTORS 1
+#define QUARNEL_TARGET_AVX2 __attribute__((target("avx2")))
+#endif
+
+// Most log lines are shorter than 64 bytes. Looking at the 64 bytes that
+// begin a line, with a handful of vector instructions, finds its end, its
+// tabs and whether it may say "monitoring" at once and without a branch that
+// depends on the data, where searching for each in turn takes five calls of
+// memchr. A longer line, and the last few of a block, are searched for.
+
+namespace quarnel {
+
+namespace {
+
+constexpr std::ptrdiff_t kWindow = 64;
+
+// Where the bytes the line rule looks for stand among the 64 bytes that
+// begin a line: bit i for byte i.
+struct WindowBits
+{
+    std::uint64_t lineFeeds;
+    std::uint64_t tabs;
+    std::uint64_t carriageReturns;
+    std::uint64_t ms;
+};
+
+Q_ALWAYS_INLINE int lowestBit(std::uint64_t bits)
+{
+    return __builtin_ctzll(bits);
+}
+
+// The position of the lowest bit of `bits` counted from `begin`, or `none`.
+Q_ALWAYS_INLINE const char *atLowestBit(const char *begin, std::uint64_t bits, const char *none)
+{
+    return bits ? begin + lowestBit(bits) : none;
+}
+
+// Writes the adjusted lines of one block into its output.
+class BlockAdjuster
+{
+public:
+    BlockAdjuster(char *end, const TextEncoding &encoding, ReadingMemo &memo, QByteArray &out)
+        : m_end(end), m_encoding(encoding), m_memo(memo), m_out(out)
+    {
+        // Adjusted lines are mostly shorter than the log's: room for the
+        // block itself is nearly always enough.
+        m_at = m_out.data();
+        m_outEnd = m_at + m_out.size();
+    }
+    ~BlockAdjuster() { m_out.resize(int(m_at - m_out.constData())); }
+    BlockAdjuster(const BlockAdjuster &) = delete;
+    BlockAdjuster &operator=(const BlockAdjuster &) = delete;
+
+    // Adjusts the line at `line`, which `bits` shows to end within the
+    // window; returns where the next line begins.
+    Q_ALWAYS_INLINE char *adjustInWindow(char *line, const WindowBits &bits)
+    {
+        const int length = lowestBit(bits.lineFeeds);
+        const std::uint64_t inLine = (std::uint64_t(1) << length) - 1;
+        char *const lineFeed = line + length;
+        const std::uint64_t carriageReturns = bits.carriageReturns & inLine;
+        // One right before the line feed is only a Windows line break; any
+        // other must first be taken out of the text.
+        if (carriageReturns != 0 && carriageReturns != std::uint64_t(1) << (length - 1))
+            return adjustSearched(line);
+        const char *const end = carriageReturns ? lineFeed - 1 : lineFeed;
+        std::uint64_t tabs = bits.tabs & inLine;
+        const char *const tab1 = atLowestBit(line, tabs, end);
+        tabs &= tabs - 1;
+        const char *const tab2 = atLowestBit(line, tabs, end);
+        tabs &= tabs - 1;
+        const char *const tab3 = atLowestBit(line, tabs, end);
+        write(LineShape{line, end, {tab1, tab2, tab3}, (bits.ms & inLine) != 0});
+        return lineFeed + 1;
+    }
+
+    // Adjusts the line at `line`, of any length, by searching it; returns
+    // where the next line begins.
+    char *adjustSearched(char *line)
+    {
+        auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(m_end - line)));
+        char *const stop = lineFeed ? lineFeed : m_end;
+        write(shapeOfLine(line, dropCarriageReturns(line, stop)));
+        return lineFeed ? lineFeed + 1 : m_end;
+    }
+
+private:
+    void write(const LineShape &line)
+    {
+        const qint64 room = (line.end - line.begin) + kMaxLineGrowth;
+        if (m_outEnd - m_at < room) {
+            const qint64 used = m_at - m_out.constData();
+            m_out.resize(int(std::max(used + room, qint64(m_out.size()) * 2)));
+            m_at = m_out.data() + used;
+            m_outEnd = m_out.data() + m_out.size();
+        }
+        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo);
+    }
+
+    char *const m_end;
+    const TextEncoding &m_encoding;
+    ReadingMemo &m_memo;
+    QByteArray &m_out;
+    char *m_at;
+    char *m_outEnd;
+};
+
+void adjustSearching(BlockAdjuster &adjuster, char *line, char *end)
+{
+    while (line < end)
+        line = adjuster.adjustSearched(line);
+}
+
+#ifdef QUARNEL_X86_VECTORS
+// The bits of the 64 bytes in four 16-byte parts that equal `byte`.
+Q_ALWAYS_INLINE std::uint64_t sse2Bits(const __m128i part[4], char byte)
+{
+    const __m128i wanted = _mm_set1_epi8(byte);
+    std::uint64_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= std::uint64_t(unsigned(_mm_movemask_epi8(_mm_cmpeq_epi8(part[i], wanted)))) << (16 * i);
+    return bits;
+}
+
+void adjustWithSse2(BlockAdjuster &adjuster, char *line, char *end)
+{
+    while (line < end) {
+        if (end - line >= kWindow) {
+            __m128i part[4];
+            for (int i = 0; i < 4; ++i)
+                part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + 16 * i));
+            const WindowBits bits{sse2Bits(part, '\n'), sse2Bits(part, '\t'), sse2Bits(part, '\r'),
+                                  sse2Bits(part, 'm')};
+            if (bits.lineFeeds) {
+                line = adjuster.adjustInWindow(line, bits);
+                continue;
+            }
+        }
+        line = adjuster.adjustSearched(line);
+    }
+}
+
+// The bits of the 64 bytes in two 32-byte halves that equal `byte`.
+QUARNEL_TARGET_AVX2 Q_ALWAYS_INLINE std::uint64_t avx2Bits(__m256i low, __m256i high, char byte)
+{
+    const __m256i wanted = _mm256_set1_epi8(byte);
+    return std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(low, wanted)))
+           | std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)))) << 32;
+}
+
+// The same loop as above: compiled for AVX2 as a whole, so that the window
+// and the line's adjustment are one stretch of code.
+QUARNEL_TARGET_AVX2 void adjustWithAvx2(BlockAdjuster &adjuster, char *line, char *end)
+{
+    while (line < end) {
+        if (end - line >= kWindow) {
+            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line));
+            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + 32));
+            const WindowBits bits{avx2Bits(low, high, '\n'), avx2Bits(low, high, '\t'),
+                                  avx2Bits(low, high, '\r'), avx2Bits(low, high, 'm')};
+            if (bits.lineFeeds) {
+                line = adjuster.adjustInWindow(line, bits);
+                continue;
+            }
+        }
+        line = adjuster.adjustSearched(line);
+    }
+}
+#endif
+
+} // namespace
+
+VectorInstructions bestVectorInstructions()
+{
+#ifdef QUARNEL_X86_VECTORS
+    static const VectorInstructions best =
+        __builtin_cpu_supports("avx2") ? VectorInstructions::Avx2 : VectorInstructions::Sse2;
+    return best;
+#else
+    return VectorInstructions::None;
+#endif
+}
+
+void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                 QByteArray &out)
+{
+    adjustBlock(begin, end, encoding, memo, out, bestVectorInstructions());
+}
+
+void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                 QByteArray &out, VectorInstructions instructions)
+{
+    if (out.size() < (end - begin) + kMaxLineGrowth)
+        out.resize(int((end - begin) + kMaxLineGrowth));
+    BlockAdjuster adjuster(end, encoding, memo, out);
+    switch (instructions) {
+#ifdef QUARNEL_X86_VECTORS
+    case VectorInstructions::Avx2:
+        adjustWithAvx2(adjuster, begin, end);
+        return;
+    case VectorInstructions::Sse2:
+        adjustWithSse2(adjuster, begin, end);
+        return;
+#endif
+    default:
+        adjustSearching(adjuster, begin, end);
+        return;
+    }
+}
+
+} // namespace quarnel

@@ -1,0 +1,33 @@
+#ifndef QUARNEL_BLOCKADJUST_H
+#define QUARNEL_BLOCKADJUST_H
+
+#include "linerule.h"
+
+#include <QByteArray>
+
+namespace quarnel {
+
+// The vector instructions a block's lines can be found with.
+enum class VectorInstructions {
+    None, // one search after another, byte by byte in effect
+    Sse2, // 16 bytes at a time: every x86-64 processor
+    Avx2, // 32 bytes at a time, where the processor has them
+};
+
+// The widest of them this processor and this build have.
+VectorInstructions bestVectorInstructions();
+
+// Adjusts the lines of a block (whole lines as the log has them, carriage
+// returns and all; the last may lack its line feed) into `out`, which it
+// resizes to what it holds. Carriage returns in a line may be moved.
+void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                 QByteArray &out);
+
+// The same with the given instructions, which the processor must have;
+// the tests hold each to the same bytes.
+void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                 QByteArray &out, VectorInstructions instructions);
+
+} // namespace quarnel
+
+#endif
