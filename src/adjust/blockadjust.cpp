@@ -95,7 +95,7 @@ public:
     }
 
 private:
-    void write(const LineShape &line)
+    Q_ALWAYS_INLINE void write(const LineShape &line)
     {
         const qint64 room = (line.end - line.begin) + kMaxLineGrowth;
         if (m_outEnd - m_at < room) {

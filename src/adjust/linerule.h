@@ -2,14 +2,14 @@
 #define QUARNEL_LINERULE_H
 
 #include "numbertext.h"
+#include "readingmemo.h"
 #include "textencoding.h"
 
 #include <QByteArray>
 #include <QString>
-#include <QtEndian>
 
-#include <cstdint>
-#include <vector>
+#include <cstring>
+#include <string_view>
 
 namespace quarnel {
 
@@ -38,74 +38,6 @@ QString adjustLine(const QString &line);
 // feed is added.
 constexpr int kMaxLineGrowth = kMaxOneDecimalLength + 1;
 
-// Remembers the printed corrected value of readings already seen, keyed by
-// their exact bytes: a log holds few distinct readings, and reading and
-// printing them is most of the work of a data line. A fixed table, so its
-// memory is bounded; exact, since it only keeps readings of at most eight
-// ASCII characters, whose value cannot depend on the log's encoding.
-class ReadingMemo
-{
-public:
-    ReadingMemo() : m_slots(kSlots) {}
-
-    // The printed value remembered for the reading [begin, end), or null.
-    // The bytes up to `readable` (at or after `end`) may be looked at too,
-    // which spares the reading's bytes being gathered one by one.
-    const char *find(const char *begin, const char *end, const char *readable, int *length) const;
-    void remember(const char *begin, const char *end, const char *printed, int length);
-
-private:
-    static constexpr int kSlotBits = 12;
-    static constexpr int kSlots = 1 << kSlotBits;
-    struct Slot
-    {
-        std::uint64_t key = 0; // the reading's bytes; 0 for an empty slot
-        char printed[23];
-        std::uint8_t length = 0;
-    };
-    static bool keyOf(const char *begin, const char *end, const char *readable, std::uint64_t *key);
-    static std::size_t slotOf(std::uint64_t key) { return std::size_t((key * 0x9e3779b97f4a7c15u) >> (64 - kSlotBits)); }
-
-    std::vector<Slot> m_slots;
-};
-
-inline bool ReadingMemo::keyOf(const char *begin, const char *end, const char *readable,
-                               std::uint64_t *key)
-{
-    const std::size_t size = std::size_t(end - begin);
-    if (size == 0 || size > sizeof *key)
-        return false;
-    const std::uint64_t used = size == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
-    std::uint64_t bytes = 0;
-    if (readable - begin >= 8) {
-        bytes = qFromLittleEndian<quint64>(begin) & used;
-    } else {
-        for (std::size_t i = 0; i < size; ++i)
-            bytes |= std::uint64_t(static_cast<unsigned char>(begin[i])) << (8 * i);
-    }
-    // Only ASCII, and no NUL among the reading's own bytes (the rest of the
-    // word is zero): NUL would make keys of different lengths alike.
-    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
-    const std::uint64_t nonZero = ((bytes & kLow7) + kLow7) | bytes; // high bit: byte != 0
-    if ((bytes & ~kLow7) != 0 || ((nonZero | kLow7) & used) != used)
-        return false;
-    *key = bytes;
-    return true;
-}
-
-inline const char *ReadingMemo::find(const char *begin, const char *end, const char *readable,
-                                     int *length) const
-{
-    std::uint64_t key;
-    if (!keyOf(begin, end, readable, &key))
-        return nullptr;
-    const Slot &slot = m_slots[slotOf(key)];
-    if (slot.key != key)
-        return nullptr;
-    *length = slot.length;
-    return slot.printed;
-}
-
 // Where the parts of a line are that the line rule looks at.
 struct LineShape
 {
@@ -120,13 +52,81 @@ struct LineShape
 // in it is just another byte.
 LineShape shapeOfLine(const char *begin, const char *end);
 
+namespace detail {
+
+inline bool isDataLine(const LineShape &line)
+{
+    const char first = *line.begin;
+    return (first == '2' || first == '1')
+           && !(line.mayMentionMonitoring
+                && std::string_view(line.begin, std::size_t(line.end - line.begin)).find(kMonitoringWord)
+                       != std::string_view::npos);
+}
+
+// Copies [begin, end) to `out`. The fields of a line are short, and for
+// short spans a pair of overlapping fixed-size copies, which the compiler
+// turns into a few moves, beats a call to memcpy.
+Q_ALWAYS_INLINE char *copyBytes(const char *begin, const char *end, char *out)
+{
+    const std::size_t size = std::size_t(end - begin);
+    if (size > 32) {
+        std::memcpy(out, begin, size);
+    } else if (size >= 16) {
+        std::memcpy(out, begin, 16);
+        std::memcpy(out + size - 16, begin + size - 16, 16);
+    } else if (size >= 8) {
+        std::memcpy(out, begin, 8);
+        std::memcpy(out + size - 8, begin + size - 8, 8);
+    } else if (size >= 4) {
+        std::memcpy(out, begin, 4);
+        std::memcpy(out + size - 4, begin + size - 4, 4);
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            out[i] = begin[i];
+    }
+    return out + size;
+}
+
+// Reads the reading [begin, end) ("nan" is none) and prints its corrected
+// value at `printed`, remembering it in `memo` if there is one; false when
+// it is not a number.
+bool printCorrected(const char *begin, const char *end, const TextEncoding &encoding, char *printed,
+                    int *length, ReadingMemo *memo);
+
+} // namespace detail
+
 // The same rule on the line's bytes, written at `out`, which has room for the
 // line's length plus kMaxLineGrowth; returns the end of what was written. Any
 // ASCII-compatible encoding works: what is copied is copied byte for byte,
 // and only the temperature field is decoded, in `encoding`, to be read.
-// With a memo, readings seen before are not read and printed again.
-char *writeAdjustedLine(const LineShape &line, const TextEncoding &encoding, char *out,
-                        ReadingMemo *memo = nullptr);
+// With a memo, readings seen before are not read and printed again. Defined
+// here so that it can become part of a loop over many lines.
+Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncoding &encoding, char *out,
+                                        ReadingMemo *memo = nullptr)
+{
+    using detail::copyBytes;
+    if (line.begin == line.end)
+        return out;
+    if (detail::isDataLine(line) && line.tabs[1] != line.end) {
+        const char *const reading = line.tabs[0] + 1;
+        const char *const readingEnd = line.tabs[1];
+        int length = 0;
+        const char *value = memo ? memo->find(reading, readingEnd, line.end, &length) : nullptr;
+        char printed[kMaxOneDecimalLength];
+        if (!value && detail::printCorrected(reading, readingEnd, encoding, printed, &length, memo))
+            value = printed;
+        if (value) {
+            out = copyBytes(line.begin, reading, out); // time stamp and its tab
+            out = copyBytes(value, value + length, out);
+            out = copyBytes(readingEnd, line.tabs[2], out); // tab and third field
+            *out++ = '\n';
+            return out;
+        }
+    }
+    out = copyBytes(line.begin, line.end, out);
+    *out++ = '\n';
+    return out;
+}
 
 inline char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
                                char *out, ReadingMemo *memo = nullptr)

@@ -1,0 +1,81 @@
+#ifndef QUARNEL_READINGMEMO_H
+#define QUARNEL_READINGMEMO_H
+
+#include <QtEndian>
+
+#include <cstdint>
+#include <vector>
+
+namespace quarnel {
+
+// Remembers the printed corrected value of readings already seen, keyed by
+// their exact bytes: a log holds few distinct readings, and reading and
+// printing them is most of the work of a data line. A fixed table, so its
+// memory is bounded; exact, since it only keeps readings of at most eight
+// ASCII characters, whose value cannot depend on the log's encoding.
+class ReadingMemo
+{
+public:
+    ReadingMemo() : m_slots(kSlots) {}
+
+    // The printed value remembered for the reading [begin, end), or null.
+    // The bytes up to `readable` (at or after `end`) may be looked at too,
+    // which spares the reading's bytes being gathered one by one.
+    const char *find(const char *begin, const char *end, const char *readable, int *length) const;
+    void remember(const char *begin, const char *end, const char *printed, int length);
+
+private:
+    static constexpr int kSlotBits = 12;
+    static constexpr int kSlots = 1 << kSlotBits;
+    struct Slot
+    {
+        std::uint64_t key = 0; // the reading's bytes; 0 for an empty slot
+        char printed[23];
+        std::uint8_t length = 0;
+    };
+    static bool keyOf(const char *begin, const char *end, const char *readable, std::uint64_t *key);
+    static std::size_t slotOf(std::uint64_t key) { return std::size_t((key * 0x9e3779b97f4a7c15u) >> (64 - kSlotBits)); }
+
+    std::vector<Slot> m_slots;
+};
+
+inline bool ReadingMemo::keyOf(const char *begin, const char *end, const char *readable,
+                               std::uint64_t *key)
+{
+    const std::size_t size = std::size_t(end - begin);
+    if (size == 0 || size > sizeof *key)
+        return false;
+    const std::uint64_t used = size == 8 ? ~std::uint64_t(0) : (std::uint64_t(1) << (8 * size)) - 1;
+    std::uint64_t bytes = 0;
+    if (readable - begin >= 8) {
+        bytes = qFromLittleEndian<quint64>(begin) & used;
+    } else {
+        for (std::size_t i = 0; i < size; ++i)
+            bytes |= std::uint64_t(static_cast<unsigned char>(begin[i])) << (8 * i);
+    }
+    // Only ASCII, and no NUL among the reading's own bytes (the rest of the
+    // word is zero): NUL would make keys of different lengths alike.
+    constexpr std::uint64_t kLow7 = 0x7f7f7f7f7f7f7f7fu;
+    const std::uint64_t nonZero = ((bytes & kLow7) + kLow7) | bytes; // high bit: byte != 0
+    if ((bytes & ~kLow7) != 0 || ((nonZero | kLow7) & used) != used)
+        return false;
+    *key = bytes;
+    return true;
+}
+
+inline const char *ReadingMemo::find(const char *begin, const char *end, const char *readable,
+                                     int *length) const
+{
+    std::uint64_t key;
+    if (!keyOf(begin, end, readable, &key))
+        return nullptr;
+    const Slot &slot = m_slots[slotOf(key)];
+    if (slot.key != key)
+        return nullptr;
+    *length = slot.length;
+    return slot.printed;
+}
+
+} // namespace quarnel
+
+#endif
