@@ -4,12 +4,20 @@
 #include "copywriter.h"
 #include "logreader.h"
 
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 
 namespace quarnel {
+
+namespace {
+
+constexpr std::chrono::milliseconds kStayAwake(1);
+
+} // namespace
 
 bool copyBlocks(LogReader &reader, CopyWriter &writer, BlockWork work[2])
 {
@@ -18,7 +26,7 @@ bool copyBlocks(LogReader &reader, CopyWriter &writer, BlockWork work[2])
     std::mutex writing;
     std::condition_variable written;
     qint64 blocksTaken = 0;
-    qint64 blocksWritten = 0;
+    std::atomic<qint64> blocksWritten{0};
     bool noMoreBlocks = false;
     bool writeFailed = false;
 
@@ -36,6 +44,13 @@ bool copyBlocks(LogReader &reader, CopyWriter &writer, BlockWork work[2])
                 block = blocksTaken++;
             }
             adjustBlock(begin, end, encoding, memo, out);
+            // The block before this one is usually being written and done
+            // within a fraction of a millisecond: wait for it awake a while
+            // before going to sleep, since being woken takes longer than
+            // that on a busy or virtual machine.
+            const auto until = std::chrono::steady_clock::now() + kStayAwake;
+            while (blocksWritten.load() != block && std::chrono::steady_clock::now() < until)
+                std::this_thread::yield();
             std::unique_lock<std::mutex> lock(writing);
             written.wait(lock, [&] { return blocksWritten == block; });
             if (!writeFailed && !writer.writeThrough(out)) {
