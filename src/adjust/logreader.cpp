@@ -97,17 +97,21 @@ bool LogReader::nextBlock(char **begin, char **end)
     // A buffer grown for a long line goes back to its size first.
     if (m_buffer.size() > m_bufferBytes)
         return false;
+    // A block's lines find their own carriage returns: those of what is
+    // read now are looked for only if it is not handed out as a block.
+    const qint64 before = m_size;
     while (m_size < m_buffer.size() && !m_atEnd && !m_failed)
-        fill();
-    if (m_failed)
-        return false;
+        fillFromInput();
     char *data = m_buffer.data();
     qint64 stop = m_size;
     if (!m_atEnd || m_start == m_size) {
         while (stop > m_start && data[stop - 1] != '\n')
             --stop;
-        if (stop == m_start)
-            return false;
+    }
+    if (m_failed || stop == m_start) {
+        if (m_carriageReturn < 0 && m_size > before)
+            findCarriageReturn(before);
+        return false;
     }
     *begin = data + m_start;
     *end = data + stop;
