@@ -92,15 +92,16 @@ void BM_StageRead(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * log.size());
 }
 
-// Correcting and printing: the rule over lines already split, into a buffer.
+// Correcting and printing: the rule over lines already split and shaped,
+// into a buffer.
 void correctAndPrint(benchmark::State &state, bool withMemo)
 {
     const QByteArray &log = benchLog();
-    std::vector<std::pair<const char *, const char *>> lines;
+    std::vector<quarnel::LineShape> lines;
     for (const char *p = log.constData(), *end = p + log.size(); p < end;) {
         const char *lineFeed = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
         const char *stop = lineFeed ? lineFeed : end;
-        lines.emplace_back(p, stop);
+        lines.push_back(quarnel::shapeOfLine(p, stop));
         p = stop + 1;
     }
     std::vector<char> out(1 << 20);
@@ -109,9 +110,9 @@ void correctAndPrint(benchmark::State &state, bool withMemo)
         quarnel::ReadingMemo memo;
         char *at = out.data();
         for (const auto &line : lines) {
-            if (at + (line.second - line.first) + quarnel::kMaxLineGrowth > out.data() + out.size())
+            if (at + (line.end - line.begin) + quarnel::kMaxLineGrowth > out.data() + out.size())
                 at = out.data();
-            at = quarnel::writeAdjustedLine(line.first, line.second, encoding, at, withMemo ? &memo : nullptr);
+            at = quarnel::writeAdjustedLine(line, encoding, at, withMemo ? &memo : nullptr);
         }
         benchmark::DoNotOptimize(at);
     }
@@ -120,45 +121,67 @@ void correctAndPrint(benchmark::State &state, bool withMemo)
 void BM_StageCorrectAndPrint(benchmark::State &state) { correctAndPrint(state, true); }
 void BM_StageCorrectAndPrintWithoutMemo(benchmark::State &state) { correctAndPrint(state, false); }
 
-// Scanning: each line and its first tabs found, as the rule needs them.
-void BM_StageScan(benchmark::State &state)
+// The log cut into blocks of whole lines of the run's size, as a run hands
+// them to its threads.
+std::vector<QByteArray> benchBlocks()
 {
     const QByteArray &log = benchLog();
-    for (auto _ : state) {
-        qint64 tabs = 0;
-        for (const char *p = log.constData(), *end = p + log.size(); p < end;) {
-            const char *lineFeed = static_cast<const char *>(std::memchr(p, '\n', std::size_t(end - p)));
-            const char *stop = lineFeed ? lineFeed : end;
-            const quarnel::LineShape line = quarnel::shapeOfLine(p, stop);
-            tabs += line.tabs[1] - line.tabs[0];
-            p = stop + 1;
-        }
-        benchmark::DoNotOptimize(tabs);
+    std::vector<QByteArray> blocks;
+    for (qint64 at = 0; at < log.size();) {
+        qint64 stop = std::min<qint64>(at + quarnel::RunLimits().lineBuffer, log.size());
+        while (stop < log.size() && log.at(int(stop - 1)) != '\n')
+            --stop;
+        blocks.push_back(log.mid(int(at), int(stop - at)));
+        at = stop;
     }
-    state.SetBytesProcessed(state.iterations() * log.size());
+    return blocks;
+}
+
+// Runs `work` on each block of the log, timing only the work: each block is
+// first copied to the buffer it is worked on, which brings it into the
+// processor's cache as reading it into the run's buffer does.
+template<typename Work>
+void overBlocks(benchmark::State &state, Work work)
+{
+    const std::vector<QByteArray> blocks = benchBlocks();
+    QByteArray buffer(int(quarnel::RunLimits().lineBuffer), Qt::Uninitialized);
+    for (auto _ : state) {
+        for (const QByteArray &block : blocks) {
+            state.PauseTiming();
+            std::memcpy(buffer.data(), block.constData(), std::size_t(block.size()));
+            state.ResumeTiming();
+            work(buffer.data(), buffer.data() + block.size());
+        }
+    }
+    state.SetBytesProcessed(state.iterations() * benchLog().size());
+}
+
+// Scanning: each line of each block found with its tabs, as a block's loop
+// does it, with the vector instructions given by the argument.
+void BM_StageScan(benchmark::State &state)
+{
+    const auto instructions = quarnel::VectorInstructions(state.range(0));
+    if (instructions > quarnel::bestVectorInstructions()) {
+        state.SkipWithError("this processor lacks these instructions");
+        return;
+    }
+    qint64 sum = 0;
+    overBlocks(state, [&](char *begin, char *end) { sum += quarnel::sumOfLineShapes(begin, end, instructions); });
+    benchmark::DoNotOptimize(sum);
+    state.SetLabel(instructions == quarnel::VectorInstructions::Avx2   ? "AVX2"
+                   : instructions == quarnel::VectorInstructions::Sse2 ? "SSE2"
+                                                                       : "memchr");
 }
 
 // Scanning, correcting and printing together, a block at a time, as each of
 // the run's two threads does it.
 void BM_StageAdjustBlocks(benchmark::State &state)
 {
-    QByteArray log = benchLog();
-    log.detach();
-    const qint64 block = quarnel::RunLimits().lineBuffer;
     const quarnel::TextEncoding encoding = quarnel::TextEncoding::system();
+    quarnel::ReadingMemo memo;
     QByteArray out;
-    for (auto _ : state) {
-        quarnel::ReadingMemo memo;
-        for (qint64 at = 0; at < log.size();) {
-            qint64 stop = std::min<qint64>(at + block, log.size());
-            while (stop < log.size() && log.at(int(stop - 1)) != '\n')
-                --stop;
-            quarnel::adjustBlock(log.data() + at, log.data() + stop, encoding, memo, out);
-            at = stop;
-        }
-        benchmark::DoNotOptimize(out.constData());
-    }
-    state.SetBytesProcessed(state.iterations() * log.size());
+    overBlocks(state, [&](char *begin, char *end) { quarnel::adjustBlock(begin, end, encoding, memo, out); });
+    benchmark::DoNotOptimize(out.constData());
 }
 
 // Writing: a copy of the log's size in the run's blocks, through QSaveFile,
@@ -195,7 +218,8 @@ void BM_WholeRun(benchmark::State &state)
     state.SetBytesProcessed(state.iterations() * benchLog().size());
 }
 
-BENCHMARK(BM_StageScan)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_StageScan)->Unit(benchmark::kMillisecond)->Arg(int(quarnel::VectorInstructions::None))
+    ->Arg(int(quarnel::VectorInstructions::Sse2))->Arg(int(quarnel::VectorInstructions::Avx2));
 BENCHMARK(BM_StageRead)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageAdjustBlocks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_StageCorrectAndPrint)->Unit(benchmark::kMillisecond);

@@ -16,7 +16,12 @@
 // begin a line, with a handful of vector instructions, finds its end, its
 // tabs and whether it may say "monitoring" at once and without a branch that
 // depends on the data, where searching for each in turn takes five calls of
-// memchr. A longer line, and the last few of a block, are searched for.
+// memchr. A longer line, and the last few of a block, are searched.
+//
+// The splitting hands each line's shape to a sink: the adjustment of the
+// block, or a sum for the benchmark of the splitting alone. Being templates,
+// the sink's work becomes part of each loop, which matters at tens of
+// nanoseconds a line.
 
 namespace quarnel {
 
@@ -45,80 +50,46 @@ Q_ALWAYS_INLINE const char *atLowestBit(const char *begin, std::uint64_t bits, c
     return bits ? begin + lowestBit(bits) : none;
 }
 
-// Writes the adjusted lines of one block into its output.
-class BlockAdjuster
+// Hands the line at `line`, of any length, to `sink` after searching it, its
+// carriage returns taken out; returns where the next line begins.
+template<class Sink>
+char *splitSearched(char *line, char *end, Sink &sink)
 {
-public:
-    BlockAdjuster(char *end, const TextEncoding &encoding, ReadingMemo &memo, QByteArray &out)
-        : m_end(end), m_encoding(encoding), m_memo(memo), m_out(out)
-    {
-        // Adjusted lines are mostly shorter than the log's: room for the
-        // block itself is nearly always enough.
-        m_at = m_out.data();
-        m_outEnd = m_at + m_out.size();
-    }
-    ~BlockAdjuster() { m_out.resize(int(m_at - m_out.constData())); }
-    BlockAdjuster(const BlockAdjuster &) = delete;
-    BlockAdjuster &operator=(const BlockAdjuster &) = delete;
+    auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
+    char *const stop = lineFeed ? lineFeed : end;
+    sink.line(shapeOfLine(line, dropCarriageReturns(line, stop)));
+    return lineFeed ? lineFeed + 1 : end;
+}
 
-    // Adjusts the line at `line`, which `bits` shows to end within the
-    // window; returns where the next line begins.
-    Q_ALWAYS_INLINE char *adjustInWindow(char *line, const WindowBits &bits)
-    {
-        const int length = lowestBit(bits.lineFeeds);
-        const std::uint64_t inLine = (std::uint64_t(1) << length) - 1;
-        char *const lineFeed = line + length;
-        const std::uint64_t carriageReturns = bits.carriageReturns & inLine;
-        // One right before the line feed is only a Windows line break; any
-        // other must first be taken out of the text.
-        if (carriageReturns != 0 && carriageReturns != std::uint64_t(1) << (length - 1))
-            return adjustSearched(line);
-        const char *const end = carriageReturns ? lineFeed - 1 : lineFeed;
-        std::uint64_t tabs = bits.tabs & inLine;
-        const char *const tab1 = atLowestBit(line, tabs, end);
-        tabs &= tabs - 1;
-        const char *const tab2 = atLowestBit(line, tabs, end);
-        tabs &= tabs - 1;
-        const char *const tab3 = atLowestBit(line, tabs, end);
-        write(LineShape{line, end, {tab1, tab2, tab3}, (bits.ms & inLine) != 0});
-        return lineFeed + 1;
-    }
+// Hands the line at `line`, which `bits` shows to end within the window, to
+// `sink`; returns where the next line begins.
+template<class Sink>
+Q_ALWAYS_INLINE char *splitInWindow(char *line, const WindowBits &bits, char *end, Sink &sink)
+{
+    const int length = lowestBit(bits.lineFeeds);
+    const std::uint64_t inLine = (std::uint64_t(1) << length) - 1;
+    char *const lineFeed = line + length;
+    const std::uint64_t carriageReturns = bits.carriageReturns & inLine;
+    // One right before the line feed is only a Windows line break; any
+    // other must first be taken out of the text.
+    if (carriageReturns != 0 && carriageReturns != std::uint64_t(1) << (length - 1))
+        return splitSearched(line, end, sink);
+    const char *const textEnd = carriageReturns ? lineFeed - 1 : lineFeed;
+    std::uint64_t tabs = bits.tabs & inLine;
+    const char *const tab1 = atLowestBit(line, tabs, textEnd);
+    tabs &= tabs - 1;
+    const char *const tab2 = atLowestBit(line, tabs, textEnd);
+    tabs &= tabs - 1;
+    const char *const tab3 = atLowestBit(line, tabs, textEnd);
+    sink.line(LineShape{line, textEnd, {tab1, tab2, tab3}, (bits.ms & inLine) != 0});
+    return lineFeed + 1;
+}
 
-    // Adjusts the line at `line`, of any length, by searching it; returns
-    // where the next line begins.
-    char *adjustSearched(char *line)
-    {
-        auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(m_end - line)));
-        char *const stop = lineFeed ? lineFeed : m_end;
-        write(shapeOfLine(line, dropCarriageReturns(line, stop)));
-        return lineFeed ? lineFeed + 1 : m_end;
-    }
-
-private:
-    Q_ALWAYS_INLINE void write(const LineShape &line)
-    {
-        const qint64 room = (line.end - line.begin) + kMaxLineGrowth;
-        if (m_outEnd - m_at < room) {
-            const qint64 used = m_at - m_out.constData();
-            m_out.resize(int(std::max(used + room, qint64(m_out.size()) * 2)));
-            m_at = m_out.data() + used;
-            m_outEnd = m_out.data() + m_out.size();
-        }
-        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo);
-    }
-
-    char *const m_end;
-    const TextEncoding &m_encoding;
-    ReadingMemo &m_memo;
-    QByteArray &m_out;
-    char *m_at;
-    char *m_outEnd;
-};
-
-void adjustSearching(BlockAdjuster &adjuster, char *line, char *end)
+template<class Sink>
+void splitSearching(char *line, char *end, Sink &sink)
 {
     while (line < end)
-        line = adjuster.adjustSearched(line);
+        line = splitSearched(line, end, sink);
 }
 
 #ifdef QUARNEL_X86_VECTORS
@@ -132,7 +103,8 @@ Q_ALWAYS_INLINE std::uint64_t sse2Bits(const __m128i part[4], char byte)
     return bits;
 }
 
-void adjustWithSse2(BlockAdjuster &adjuster, char *line, char *end)
+template<class Sink>
+void splitWithSse2(char *line, char *end, Sink &sink)
 {
     while (line < end) {
         if (end - line >= kWindow) {
@@ -142,11 +114,11 @@ void adjustWithSse2(BlockAdjuster &adjuster, char *line, char *end)
             const WindowBits bits{sse2Bits(part, '\n'), sse2Bits(part, '\t'), sse2Bits(part, '\r'),
                                   sse2Bits(part, 'm')};
             if (bits.lineFeeds) {
-                line = adjuster.adjustInWindow(line, bits);
+                line = splitInWindow(line, bits, end, sink);
                 continue;
             }
         }
-        line = adjuster.adjustSearched(line);
+        line = splitSearched(line, end, sink);
     }
 }
 
@@ -158,9 +130,10 @@ QUARNEL_TARGET_AVX2 Q_ALWAYS_INLINE std::uint64_t avx2Bits(__m256i low, __m256i 
            | std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)))) << 32;
 }
 
-// The same loop as above: compiled for AVX2 as a whole, so that the window
-// and the line's adjustment are one stretch of code.
-QUARNEL_TARGET_AVX2 void adjustWithAvx2(BlockAdjuster &adjuster, char *line, char *end)
+// The same loop as above, compiled for AVX2 as a whole, so that the window
+// and the sink's work are one stretch of code.
+template<class Sink>
+QUARNEL_TARGET_AVX2 void splitWithAvx2(char *line, char *end, Sink &sink)
 {
     while (line < end) {
         if (end - line >= kWindow) {
@@ -169,14 +142,77 @@ QUARNEL_TARGET_AVX2 void adjustWithAvx2(BlockAdjuster &adjuster, char *line, cha
             const WindowBits bits{avx2Bits(low, high, '\n'), avx2Bits(low, high, '\t'),
                                   avx2Bits(low, high, '\r'), avx2Bits(low, high, 'm')};
             if (bits.lineFeeds) {
-                line = adjuster.adjustInWindow(line, bits);
+                line = splitInWindow(line, bits, end, sink);
                 continue;
             }
         }
-        line = adjuster.adjustSearched(line);
+        line = splitSearched(line, end, sink);
     }
 }
 #endif
+
+template<class Sink>
+void split(char *begin, char *end, Sink &sink, VectorInstructions instructions)
+{
+    switch (instructions) {
+#ifdef QUARNEL_X86_VECTORS
+    case VectorInstructions::Avx2:
+        splitWithAvx2(begin, end, sink);
+        return;
+    case VectorInstructions::Sse2:
+        splitWithSse2(begin, end, sink);
+        return;
+#endif
+    default:
+        splitSearching(begin, end, sink);
+        return;
+    }
+}
+
+// Writes the adjusted lines of a block into its output, which it grows as
+// needed and leaves holding just what was written.
+class BlockAdjuster
+{
+public:
+    BlockAdjuster(const TextEncoding &encoding, ReadingMemo &memo, QByteArray &out)
+        : m_encoding(encoding), m_memo(memo), m_out(out), m_at(out.data()), m_outEnd(m_at + out.size())
+    {
+    }
+    ~BlockAdjuster() { m_out.resize(int(m_at - m_out.constData())); }
+    BlockAdjuster(const BlockAdjuster &) = delete;
+    BlockAdjuster &operator=(const BlockAdjuster &) = delete;
+
+    Q_ALWAYS_INLINE void line(const LineShape &line)
+    {
+        const qint64 room = (line.end - line.begin) + kMaxLineGrowth;
+        if (m_outEnd - m_at < room) {
+            const qint64 used = m_at - m_out.constData();
+            m_out.resize(int(std::max(used + room, qint64(m_out.size()) * 2)));
+            m_at = m_out.data() + used;
+            m_outEnd = m_out.data() + m_out.size();
+        }
+        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo);
+    }
+
+private:
+    const TextEncoding &m_encoding;
+    ReadingMemo &m_memo;
+    QByteArray &m_out;
+    char *m_at;
+    char *m_outEnd;
+};
+
+// Sums up where the parts of each line are.
+struct ShapeSum
+{
+    qint64 sum = 0;
+
+    Q_ALWAYS_INLINE void line(const LineShape &line)
+    {
+        sum += (line.end - line.begin) + (line.tabs[0] - line.begin) + (line.tabs[1] - line.begin)
+               + (line.tabs[2] - line.begin) + line.mayMentionMonitoring;
+    }
+};
 
 } // namespace
 
@@ -200,22 +236,19 @@ void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMe
 void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
                  QByteArray &out, VectorInstructions instructions)
 {
+    // Adjusted lines are mostly shorter than the log's: room for the block
+    // itself is nearly always enough.
     if (out.size() < (end - begin) + kMaxLineGrowth)
         out.resize(int((end - begin) + kMaxLineGrowth));
-    BlockAdjuster adjuster(end, encoding, memo, out);
-    switch (instructions) {
-#ifdef QUARNEL_X86_VECTORS
-    case VectorInstructions::Avx2:
-        adjustWithAvx2(adjuster, begin, end);
-        return;
-    case VectorInstructions::Sse2:
-        adjustWithSse2(adjuster, begin, end);
-        return;
-#endif
-    default:
-        adjustSearching(adjuster, begin, end);
-        return;
-    }
+    BlockAdjuster adjuster(encoding, memo, out);
+    split(begin, end, adjuster, instructions);
+}
+
+qint64 sumOfLineShapes(char *begin, char *end, VectorInstructions instructions)
+{
+    ShapeSum sum;
+    split(begin, end, sum, instructions);
+    return sum.sum;
 }
 
 } // namespace quarnel

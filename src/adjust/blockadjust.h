@@ -28,6 +28,12 @@ void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMe
 void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
                  QByteArray &out, VectorInstructions instructions);
 
+// Finds the lines of a block and their shapes as adjustBlock() does, and
+// only sums up their lengths and where their tabs are: what finding the
+// lines costs by itself, for the benchmarks. Carriage returns in a line may
+// be moved.
+qint64 sumOfLineShapes(char *begin, char *end, VectorInstructions instructions);
+
 } // namespace quarnel
 
 #endif
