@@ -12,6 +12,7 @@
 #include <QSaveFile>
 
 #include <algorithm>
+#include <memory>
 #include <string_view>
 #include <thread>
 
@@ -77,9 +78,11 @@ public:
           m_writer(output, limits.lineBuffer + kMaxLineGrowth),
           m_inputPath(inputPath),
           m_questions(questions),
-          m_tracing(lcAdjustedLines().isDebugEnabled()),
-          m_parallel(limits.parallel && !m_tracing && std::thread::hardware_concurrency() > 1)
+          m_tracing(lcAdjustedLines().isDebugEnabled())
     {
+        // Lines written one by one to the debug channel go one by one.
+        if (limits.parallel && !m_tracing && std::thread::hardware_concurrency() > 1)
+            m_blocks.reset(new BlockCopier(m_reader, m_writer, m_memo));
     }
 
     RunResult copyAll();
@@ -100,15 +103,15 @@ private:
     const QString &m_inputPath;
     AdjustmentQuestions &m_questions;
     const bool m_tracing;
-    const bool m_parallel;
-    BlockWork m_work[2]; // the first also serves the line by line copy
+    ReadingMemo m_memo; // shared with the block copy's first thread
+    std::unique_ptr<BlockCopier> m_blocks; // when the log is copied a block at a time
 };
 
 RunResult Run::copyAll()
 {
     for (qint64 lineNumber = 0;; ++lineNumber) {
         // Once the header has been checked, whole blocks of lines can go.
-        if (lineNumber >= 2 && m_parallel && !copyBlocks(m_reader, m_writer, m_work))
+        if (lineNumber >= 2 && m_blocks && !m_blocks->copy())
             return RunResult::WriteFailed;
         // The header is the second line: a one-line file has none.
         const bool isHeaderLine = lineNumber == 1;
@@ -156,7 +159,7 @@ RunResult Run::copyLine(const char *begin, const char *end)
         char *const start = m_writer.room(room);
         if (!start)
             return RunResult::WriteFailed;
-        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start, &m_work[0].memo);
+        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start, &m_memo);
         if (m_tracing)
             traceLine(start, stop - start);
         m_writer.advance(stop);

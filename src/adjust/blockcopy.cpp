@@ -4,75 +4,121 @@
 #include "copywriter.h"
 #include "logreader.h"
 
-#include <atomic>
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <system_error>
-#include <thread>
 
 namespace quarnel {
 
 namespace {
 
+// How long a thread waits awake before it goes to sleep: the turn to write
+// usually comes within a fraction of a millisecond, and the first block
+// within a millisecond or two of the run's start, both sooner than a
+// sleeping thread is woken on a busy or virtual machine.
 constexpr std::chrono::milliseconds kStayAwake(1);
+constexpr std::chrono::milliseconds kStayAwakeForFirstBlock(5);
+
+// Waits, awake, until `done` or for `awake` at most.
+template<typename Done>
+void waitAwake(std::chrono::milliseconds awake, Done done)
+{
+    const auto until = std::chrono::steady_clock::now() + awake;
+    while (!done() && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+}
 
 } // namespace
 
-bool copyBlocks(LogReader &reader, CopyWriter &writer, BlockWork work[2])
+BlockCopier::BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &memo)
+    : m_reader(reader), m_writer(writer), m_memo(memo)
 {
-    const TextEncoding &encoding = reader.encoding();
-    std::mutex reading;
-    std::mutex writing;
-    std::condition_variable written;
-    qint64 blocksTaken = 0;
-    std::atomic<qint64> blocksWritten{0};
-    bool noMoreBlocks = false;
-    bool writeFailed = false;
-
-    auto copy = [&](ReadingMemo &memo, QByteArray &out) {
-        for (;;) {
-            char *begin = nullptr;
-            char *end = nullptr;
-            qint64 block = 0;
-            {
-                const std::lock_guard<std::mutex> lock(reading);
-                if (noMoreBlocks || !reader.nextBlock(&begin, &end)) {
-                    noMoreBlocks = true;
-                    return;
-                }
-                block = blocksTaken++;
-            }
-            adjustBlock(begin, end, encoding, memo, out);
-            // The block before this one is usually being written and done
-            // within a fraction of a millisecond: wait for it awake a while
-            // before going to sleep, since being woken takes longer than
-            // that on a busy or virtual machine.
-            const auto until = std::chrono::steady_clock::now() + kStayAwake;
-            while (blocksWritten.load() != block && std::chrono::steady_clock::now() < until)
-                std::this_thread::yield();
-            std::unique_lock<std::mutex> lock(writing);
-            written.wait(lock, [&] { return blocksWritten == block; });
-            if (!writeFailed && !writer.writeThrough(out)) {
-                writeFailed = true;
-                const std::lock_guard<std::mutex> stop(reading);
-                noMoreBlocks = true;
-            }
-            ++blocksWritten;
-            written.notify_all();
-        }
-    };
-
-    std::thread worker;
     try {
-        worker = std::thread(copy, std::ref(work[1].memo), std::ref(work[1].out));
+        m_worker = std::thread(&BlockCopier::serve, this);
     } catch (const std::system_error &) {
-        // No thread to be had: this one alone does the work.
+        // No thread to be had: the calling thread alone does the work.
     }
-    copy(work[0].memo, work[0].out);
-    if (worker.joinable())
-        worker.join();
-    return !writeFailed;
+}
+
+BlockCopier::~BlockCopier()
+{
+    {
+        const std::lock_guard<std::mutex> lock(m_rounding);
+        m_stopping = true;
+    }
+    m_roundChanged.notify_all();
+    if (m_worker.joinable())
+        m_worker.join();
+}
+
+bool BlockCopier::copy()
+{
+    // The worker is between rounds: the state of the last one is its own.
+    m_blocksTaken = 0;
+    m_blocksWritten = 0;
+    m_noMoreBlocks = false;
+    m_writeFailed = false;
+    if (m_worker.joinable()) {
+        {
+            const std::lock_guard<std::mutex> lock(m_rounding);
+            m_workerBusy = true;
+            ++m_rounds;
+        }
+        m_roundChanged.notify_all();
+    }
+    copyBlocks(m_memo, m_out);
+    std::unique_lock<std::mutex> lock(m_rounding);
+    m_roundChanged.wait(lock, [&] { return !m_workerBusy; });
+    return !m_writeFailed;
+}
+
+void BlockCopier::serve()
+{
+    qint64 served = 0;
+    waitAwake(kStayAwakeForFirstBlock, [&] { return roundAsked(served); });
+    for (;;) {
+        {
+            std::unique_lock<std::mutex> lock(m_rounding);
+            m_roundChanged.wait(lock, [&] { return roundAsked(served); });
+            if (m_stopping)
+                return;
+            served = m_rounds;
+        }
+        copyBlocks(m_workerMemo, m_workerOut);
+        {
+            const std::lock_guard<std::mutex> lock(m_rounding);
+            m_workerBusy = false;
+        }
+        m_roundChanged.notify_all();
+    }
+}
+
+void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out)
+{
+    const TextEncoding &encoding = m_reader.encoding();
+    for (;;) {
+        char *begin = nullptr;
+        char *end = nullptr;
+        qint64 block = 0;
+        {
+            const std::lock_guard<std::mutex> lock(m_reading);
+            if (m_noMoreBlocks || !m_reader.nextBlock(&begin, &end)) {
+                m_noMoreBlocks = true;
+                return;
+            }
+            block = m_blocksTaken++;
+        }
+        adjustBlock(begin, end, encoding, memo, out);
+        waitAwake(kStayAwake, [&] { return m_blocksWritten.load() == block; });
+        std::unique_lock<std::mutex> lock(m_writing);
+        m_written.wait(lock, [&] { return m_blocksWritten == block; });
+        if (!m_writeFailed && !m_writer.writeThrough(out)) {
+            m_writeFailed = true;
+            const std::lock_guard<std::mutex> stop(m_reading);
+            m_noMoreBlocks = true;
+        }
+        ++m_blocksWritten;
+        m_written.notify_all();
+    }
 }
 
 } // namespace quarnel
