@@ -145,6 +145,8 @@ RunResult Run::copyAll()
 
 RunResult Run::finish(bool isHeaderLine)
 {
+    // The second thread is done: let it go while it is still awake.
+    m_blocks.reset();
     if (isHeaderLine && !headerAccepted(false))
         return RunResult::AbortedAtHeader;
     if (m_tracing)

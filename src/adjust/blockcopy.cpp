@@ -12,9 +12,10 @@ namespace quarnel {
 namespace {
 
 // How long a thread waits awake before it goes to sleep: the turn to write
-// usually comes within a fraction of a millisecond, and the first block
-// within a millisecond or two of the run's start, both sooner than a
-// sleeping thread is woken on a busy or virtual machine.
+// usually comes within a fraction of a millisecond, the first block within
+// a millisecond or two of the run's start, and the end of the run right
+// after the last block; all sooner than a sleeping thread is woken on a busy
+// or virtual machine.
 constexpr std::chrono::milliseconds kStayAwake(1);
 constexpr std::chrono::milliseconds kStayAwakeForFirstBlock(5);
 
@@ -74,8 +75,9 @@ bool BlockCopier::copy()
 void BlockCopier::serve()
 {
     qint64 served = 0;
-    waitAwake(kStayAwakeForFirstBlock, [&] { return roundAsked(served); });
-    for (;;) {
+    for (std::chrono::milliseconds awake = kStayAwakeForFirstBlock;; awake = kStayAwake) {
+        // The next round, or the end of the run, usually follows soon.
+        waitAwake(awake, [&] { return roundAsked(served); });
         {
             std::unique_lock<std::mutex> lock(m_rounding);
             m_roundChanged.wait(lock, [&] { return roundAsked(served); });
