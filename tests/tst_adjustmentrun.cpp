@@ -34,6 +34,7 @@ private slots:
     void foldersInTheWay();
     void linesOfAnyLength_data();
     void linesOfAnyLength();
+    void blocksStayInOrderRunAfterRun();
 
 private:
     QString write(const QString &name, const QByteArray &bytes) { return m_dir->write(name, bytes); }
@@ -358,9 +359,27 @@ void TestAdjustmentRun::linesOfAnyLength()
     }
 }
 
-
-
-
+// On two threads the blocks are adjusted in whatever order the threads get
+// to them, one thread up to two blocks ahead of the other, and written in
+// the log's order: every run, however the threads happen to be scheduled.
+void TestAdjustmentRun::blocksStayInOrderRunAfterRun()
+{
+    QByteArray log = "h\nConditions log\n";
+    for (int i = 0; i < 20000; ++i)
+        log += "2015-10-27 10:00\t" + QByteArray::number(i % 997 - 400) + '.' + QByteArray::number(i % 10)
+               + "\t" + QByteArray::number(i) + "\n";
+    const QString path = write(QStringLiteral("quarnel.txt"), log);
+    const QByteArray expected = referenceCopy(log);
+    RunLimits limits;
+    limits.lineBuffer = 4096; // some 140 blocks
+    for (int run = 0; run < 20; ++run) {
+        ScriptedAnswers answers;
+        const RunOutcome outcome = adjustLog(path, answers, limits);
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        if (readCopy(outcome.outputPath) != expected)
+            QFAIL(qPrintable(QStringLiteral("run %1 wrote a different copy").arg(run)));
+    }
+}
 
 void TestAdjustmentRun::tracesLinesWrittenInPieces()
 {
