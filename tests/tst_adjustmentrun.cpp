@@ -359,9 +359,9 @@ void TestAdjustmentRun::linesOfAnyLength()
     }
 }
 
-// On two threads the blocks are adjusted in whatever order the threads get
-// to them, one thread up to two blocks ahead of the other, and written in
-// the log's order: every run, however the threads happen to be scheduled.
+// On two threads the blocks are adjusted side by side and written in the
+// log's order, each block's memory left alone until it is done with: every
+// run, however the threads happen to be scheduled.
 void TestAdjustmentRun::blocksStayInOrderRunAfterRun()
 {
     QByteArray log = "h\nConditions log\n";

@@ -53,7 +53,7 @@ BlockCopier::~BlockCopier()
 
 bool BlockCopier::copy()
 {
-    // The worker is between rounds: the state of the last one is all ours.
+    // The worker is between rounds: the state of the last one is its own.
     m_blocksTaken = 0;
     m_blocksWritten = 0;
     m_noMoreBlocks = false;
@@ -66,7 +66,7 @@ bool BlockCopier::copy()
         }
         m_roundChanged.notify_all();
     }
-    copyBlocks(Calling, m_memo);
+    copyBlocks(m_memo, m_out);
     std::unique_lock<std::mutex> lock(m_rounding);
     m_roundChanged.wait(lock, [&] { return !m_workerBusy; });
     return !m_writeFailed;
@@ -85,7 +85,7 @@ void BlockCopier::serve()
                 return;
             served = m_rounds;
         }
-        copyBlocks(Worker, m_workerMemo);
+        copyBlocks(m_workerMemo, m_workerOut);
         {
             const std::lock_guard<std::mutex> lock(m_rounding);
             m_workerBusy = false;
@@ -94,87 +94,33 @@ void BlockCopier::serve()
     }
 }
 
-void BlockCopier::copyBlocks(Thread thread, ReadingMemo &memo)
+void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out)
 {
     const TextEncoding &encoding = m_reader.encoding();
-    char *begin = nullptr;
-    char *end = nullptr;
-    qint64 block = 0;
-    while (takeBlock(thread, &begin, &end, &block)) {
-        QByteArray out;
+    for (;;) {
+        char *begin = nullptr;
+        char *end = nullptr;
+        qint64 block = 0;
         {
-            const std::lock_guard<std::mutex> lock(m_blocking);
-            if (!m_spare.empty()) {
-                out = std::move(m_spare.back());
-                m_spare.pop_back();
+            const std::lock_guard<std::mutex> lock(m_reading);
+            if (m_noMoreBlocks || !m_reader.nextBlock(&begin, &end)) {
+                m_noMoreBlocks = true;
+                return;
             }
+            block = m_blocksTaken++;
         }
         adjustBlock(begin, end, encoding, memo, out);
-        finishBlock(thread, block, out);
-    }
-}
-
-// Takes the next block, once the other thread is no more than two blocks
-// behind; false when there is none to take.
-bool BlockCopier::takeBlock(Thread thread, char **begin, char **end, qint64 *block)
-{
-    const std::lock_guard<std::mutex> reading(m_reading);
-    {
-        std::unique_lock<std::mutex> lock(m_blocking);
-        const qint64 &other = m_adjusting[thread == Calling ? Worker : Calling];
-        const auto mayTake = [&] { return m_noMoreBlocks || other < 0 || other >= m_blocksTaken - 2; };
-        if (!mayTake()) {
-            lock.unlock();
-            waitAwake(kStayAwake, [&] {
-                const std::lock_guard<std::mutex> again(m_blocking);
-                return mayTake();
-            });
-            lock.lock();
-            m_blockDone.wait(lock, mayTake);
+        waitAwake(kStayAwake, [&] { return m_blocksWritten.load() == block; });
+        std::unique_lock<std::mutex> lock(m_writing);
+        m_written.wait(lock, [&] { return m_blocksWritten == block; });
+        if (!m_writeFailed && !m_writer.writeThrough(out)) {
+            m_writeFailed = true;
+            const std::lock_guard<std::mutex> stop(m_reading);
+            m_noMoreBlocks = true;
         }
-        if (m_noMoreBlocks)
-            return false;
-    }
-    const bool taken = m_reader.nextBlock(begin, end);
-    const std::lock_guard<std::mutex> lock(m_blocking);
-    if (!taken) {
-        m_noMoreBlocks = true;
-        return false;
-    }
-    *block = m_blocksTaken++;
-    m_adjusting[thread] = *block;
-    return true;
-}
-
-// Puts the adjusted block among those waiting to be written and, unless the
-// other thread is writing, writes all that are due.
-void BlockCopier::finishBlock(Thread thread, qint64 block, QByteArray &out)
-{
-    std::unique_lock<std::mutex> lock(m_blocking);
-    m_adjusting[thread] = -1;
-    m_waiting.emplace(block, std::move(out));
-    if (m_writerBusy) {
-        lock.unlock();
-        m_blockDone.notify_all();
-        return;
-    }
-    m_writerBusy = true;
-    for (auto due = m_waiting.find(m_blocksWritten); due != m_waiting.end();
-         due = m_waiting.find(m_blocksWritten)) {
-        QByteArray text = std::move(due->second);
-        m_waiting.erase(due);
-        const bool write = !m_writeFailed;
-        lock.unlock();
-        const bool written = !write || m_writer.writeThrough(text);
-        lock.lock();
-        if (!written)
-            m_writeFailed = m_noMoreBlocks = true;
         ++m_blocksWritten;
-        m_spare.push_back(std::move(text));
+        m_written.notify_all();
     }
-    m_writerBusy = false;
-    lock.unlock();
-    m_blockDone.notify_all();
 }
 
 } // namespace quarnel
