@@ -53,7 +53,7 @@ BlockCopier::~BlockCopier()
 
 bool BlockCopier::copy()
 {
-    // The worker is between rounds: the state of the last one is its own.
+    // The worker is between rounds: the round's state is ours to reset.
     m_blocksTaken = 0;
     m_blocksWritten = 0;
     m_noMoreBlocks = false;
