@@ -2,6 +2,8 @@
 
 #include "logreader.h"
 
+#include <QtAlgorithms>
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
@@ -41,7 +43,7 @@ struct WindowBits
 
 Q_ALWAYS_INLINE int lowestBit(std::uint64_t bits)
 {
-    return __builtin_ctzll(bits);
+    return int(qCountTrailingZeroBits(quint64(bits)));
 }
 
 // The position of the lowest bit of `bits` counted from `begin`, or `none`.
