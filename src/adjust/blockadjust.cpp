@@ -63,11 +63,13 @@ char *splitSearched(char *line, char *end, Sink &sink)
     return lineFeed ? lineFeed + 1 : end;
 }
 
-// Hands the line at `line`, which `bits` shows to end within the window, to
-// `sink`; returns where the next line begins.
+// Hands the line at `line` to `sink`, from the bits of its window where the
+// window holds its end; returns where the next line begins.
 template<class Sink>
 Q_ALWAYS_INLINE char *splitInWindow(char *line, const WindowBits &bits, char *end, Sink &sink)
 {
+    if (!bits.lineFeeds)
+        return splitSearched(line, end, sink);
     const int length = lowestBit(bits.lineFeeds);
     const std::uint64_t inLine = (std::uint64_t(1) << length) - 1;
     char *const lineFeed = line + length;
@@ -95,7 +97,7 @@ void splitSearching(char *line, char *end, Sink &sink)
 }
 
 #ifdef QUARNEL_X86_VECTORS
-// The bits of the 64 bytes in four 16-byte parts that equal `byte`.
+// The bits of the 64 bytes at `p` that equal `byte`, 16 at a time.
 Q_ALWAYS_INLINE std::uint64_t sse2Bits(const __m128i part[4], char byte)
 {
     const __m128i wanted = _mm_set1_epi8(byte);
@@ -105,26 +107,24 @@ Q_ALWAYS_INLINE std::uint64_t sse2Bits(const __m128i part[4], char byte)
     return bits;
 }
 
+Q_ALWAYS_INLINE WindowBits sse2Window(const char *p)
+{
+    __m128i part[4];
+    for (int i = 0; i < 4; ++i)
+        part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(p + 16 * i));
+    return WindowBits{sse2Bits(part, '\n'), sse2Bits(part, '\t'), sse2Bits(part, '\r'), sse2Bits(part, 'm')};
+}
+
 template<class Sink>
 void splitWithSse2(char *line, char *end, Sink &sink)
 {
     while (line < end) {
-        if (end - line >= kWindow) {
-            __m128i part[4];
-            for (int i = 0; i < 4; ++i)
-                part[i] = _mm_loadu_si128(reinterpret_cast<const __m128i *>(line + 16 * i));
-            const WindowBits bits{sse2Bits(part, '\n'), sse2Bits(part, '\t'), sse2Bits(part, '\r'),
-                                  sse2Bits(part, 'm')};
-            if (bits.lineFeeds) {
-                line = splitInWindow(line, bits, end, sink);
-                continue;
-            }
-        }
-        line = splitSearched(line, end, sink);
+        line = end - line >= kWindow ? splitInWindow(line, sse2Window(line), end, sink)
+                                     : splitSearched(line, end, sink);
     }
 }
 
-// The bits of the 64 bytes in two 32-byte halves that equal `byte`.
+// The same 32 at a time.
 QUARNEL_TARGET_AVX2 Q_ALWAYS_INLINE std::uint64_t avx2Bits(__m256i low, __m256i high, char byte)
 {
     const __m256i wanted = _mm256_set1_epi8(byte);
@@ -132,23 +132,22 @@ QUARNEL_TARGET_AVX2 Q_ALWAYS_INLINE std::uint64_t avx2Bits(__m256i low, __m256i 
            | std::uint64_t(std::uint32_t(_mm256_movemask_epi8(_mm256_cmpeq_epi8(high, wanted)))) << 32;
 }
 
-// The same loop as above, compiled for AVX2 as a whole, so that the window
-// and the sink's work are one stretch of code.
+QUARNEL_TARGET_AVX2 Q_ALWAYS_INLINE WindowBits avx2Window(const char *p)
+{
+    const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p));
+    const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(p + 32));
+    return WindowBits{avx2Bits(low, high, '\n'), avx2Bits(low, high, '\t'), avx2Bits(low, high, '\r'),
+                      avx2Bits(low, high, 'm')};
+}
+
+// Compiled for AVX2 as a whole, so that the window and the sink's work are
+// one stretch of code.
 template<class Sink>
 QUARNEL_TARGET_AVX2 void splitWithAvx2(char *line, char *end, Sink &sink)
 {
     while (line < end) {
-        if (end - line >= kWindow) {
-            const __m256i low = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line));
-            const __m256i high = _mm256_loadu_si256(reinterpret_cast<const __m256i *>(line + 32));
-            const WindowBits bits{avx2Bits(low, high, '\n'), avx2Bits(low, high, '\t'),
-                                  avx2Bits(low, high, '\r'), avx2Bits(low, high, 'm')};
-            if (bits.lineFeeds) {
-                line = splitInWindow(line, bits, end, sink);
-                continue;
-            }
-        }
-        line = splitSearched(line, end, sink);
+        line = end - line >= kWindow ? splitInWindow(line, avx2Window(line), end, sink)
+                                     : splitSearched(line, end, sink);
     }
 }
 #endif

@@ -97,22 +97,16 @@ bool LogReader::nextBlock(char **begin, char **end)
     // A buffer grown for a long line goes back to its size first.
     if (m_buffer.size() > m_bufferBytes)
         return false;
-    // A block's lines find their own carriage returns: those of what is
-    // read now are looked for only if it is not handed out as a block.
-    const qint64 before = m_size;
     while (m_size < m_buffer.size() && !m_atEnd && !m_failed)
-        fillFromInput();
+        fill();
     char *data = m_buffer.data();
     qint64 stop = m_size;
     if (!m_atEnd || m_start == m_size) {
         while (stop > m_start && data[stop - 1] != '\n')
             --stop;
     }
-    if (m_failed || stop == m_start) {
-        if (m_carriageReturn < 0 && m_size > before)
-            findCarriageReturn(before);
+    if (m_failed || stop == m_start)
         return false;
-    }
     *begin = data + m_start;
     *end = data + stop;
 
@@ -129,8 +123,6 @@ bool LogReader::nextBlock(char **begin, char **end)
     m_bufferOffset += stop;
     m_size = rest;
     m_start = m_scanned = 0;
-    m_carriageReturn = -1;
-    findCarriageReturn(0);
     return true;
 }
 
@@ -175,7 +167,6 @@ bool LogReader::readLongLineAgain()
     }
     m_bufferOffset = m_longLineOffset;
     m_size = m_start = m_scanned = 0;
-    m_carriageReturn = -1;
     m_atEnd = false;
     m_longLineEnded = false;
     return true;
@@ -191,8 +182,6 @@ void LogReader::makeRoom()
         m_bufferOffset += m_start;
         m_size -= m_start;
         m_scanned -= m_start;
-        if (m_carriageReturn >= 0)
-            m_carriageReturn -= m_start;
         m_start = 0;
     }
     if (m_buffer.size() > m_bufferBytes && m_size <= m_bufferBytes) {
@@ -201,18 +190,8 @@ void LogReader::makeRoom()
     }
 }
 
-// Appends what the input has next and notes where its first carriage
-// return is, if there was none before.
-void LogReader::fill()
-{
-    const qint64 before = m_size;
-    fillFromInput();
-    if (m_carriageReturn < 0 && m_size > before)
-        findCarriageReturn(before);
-}
-
 // Appends what the input has next, as much as fits.
-void LogReader::fillFromInput()
+void LogReader::fill()
 {
     const qint64 room = m_buffer.size() - m_size;
     if (!m_transcoder) {
@@ -264,31 +243,17 @@ void LogReader::start()
         m_transcoder.reset(new WideTextTranscoder(head));
         m_transcoder->transcode(m_buffer.constData(), m_size, m_transcoded);
         m_size = 0;
-        m_carriageReturn = -1;
         m_atEnd = false;
         break;
     }
 }
 
+// Carriage returns are no part of a line's text, wherever they stand.
 void LogReader::handOut(qint64 from, qint64 to, const char **begin, const char **end)
 {
     char *data = m_buffer.data();
     *begin = data + from;
-    // Most logs have no carriage return, or one at the end of each line:
-    // only a line that holds one is rewritten without it.
-    if (m_carriageReturn < 0 || m_carriageReturn >= to) {
-        *end = data + to;
-        return;
-    }
-    *end = dropCarriageReturns(data + m_carriageReturn, data + to);
-    findCarriageReturn(to);
-}
-
-void LogReader::findCarriageReturn(qint64 from)
-{
-    const auto *found = static_cast<const char *>(
-        std::memchr(m_buffer.constData() + from, '\r', std::size_t(m_size - from)));
-    m_carriageReturn = found ? found - m_buffer.constData() : -1;
+    *end = dropCarriageReturns(data + from, data + to);
 }
 
 } // namespace quarnel

@@ -79,11 +79,9 @@ public:
 
 private:
     void fill();
-    void fillFromInput();
     void makeRoom();
     void start();
     void handOut(qint64 from, qint64 to, const char **begin, const char **end);
-    void findCarriageReturn(qint64 from);
 
     QIODevice &m_device;
     const qint64 m_bufferBytes;
@@ -93,7 +91,6 @@ private:
     qint64 m_start = 0;        // first byte not handed out yet
     qint64 m_scanned = 0;      // bytes before this offset hold no line feed
     qint64 m_bufferOffset = 0; // where m_buffer starts in the file
-    qint64 m_carriageReturn = -1; // the first one in [m_start, m_size), if any
     qint64 m_longLineOffset = -1; // where the long line being read starts
     bool m_longLineEnded = false;
     bool m_endedAtLineFeed = false;
