@@ -21,7 +21,8 @@ done
 for size in 16 24 32 48 256; do
     png=$root/share/icons/hicolor/${size}x${size}/apps/$id.png
     [ -f "$png" ] || fail "no ${size}px icon"
-    file "$png" | grep -q "PNG image data, $size x $size, 8-bit/color RGBA" || fail "$(file "$png")"
+    kind=$(file "$png")
+    [[ $kind == *"PNG image data, $size x $size, 8-bit/color RGBA"* ]] || fail "$kind"
 done
 
 desktop-file-validate "$root/share/applications/$id.desktop"

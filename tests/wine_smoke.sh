@@ -44,7 +44,7 @@ actual=$(od -An -tx1 -v "$work/quarnel_adjusted.txt" 2>/dev/null) || fail "no co
 
 # The status line in the success colour, rgb(122, 184, 0).
 import -window "$window" "$work/window.png"
-convert "$work/window.png" -format %c histogram:info:- | grep -q '(122,184,0)' \
-    || fail "no green status in the window"
+colours=$(convert "$work/window.png" -format %c histogram:info:-)
+[[ $colours == *"(122,184,0)"* ]] || fail "no green status in the window"
 kill -0 $pid || fail "the program ended early"
 echo "window, About box and an adjustment with CR LF and the green status, under Wine"

@@ -5,8 +5,8 @@
 set -euo pipefail
 missing=()
 for package in "$@"; do
-    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q 'install ok installed' \
-        || missing+=("$package")
+    status=$(dpkg-query -W -f='${Status}' "$package" 2>/dev/null) || true
+    [ "$status" = "install ok installed" ] || missing+=("$package")
 done
 [ ${#missing[@]} -gt 0 ] || exit 0
 as_root=()

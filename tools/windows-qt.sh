@@ -12,10 +12,17 @@ step() { echo "[windows-qt] $*" >&2; }
 as_root=()
 [ "$(id -u)" -eq 0 ] || as_root=(sudo)
 
+# The version of Debian's Qt source package, empty if apt knows none. awk
+# reads to the end: a reader that stops early could kill apt-cache with
+# SIGPIPE and fail the pipe.
+qt_source_version() {
+    apt-cache showsrc qtbase-opensource-src | awk '/^Version:/ && v == "" { v = $2 } END { print v }'
+}
+
 # Debian ships Qt's source, but only to an apt that knows its deb-src
 # entries: derive them from the machine's own Debian entries.
 ensure_source_entries() {
-    if apt-cache showsrc qtbase-opensource-src 2>/dev/null | grep -q '^Version:'; then
+    if [ -n "$(qt_source_version 2>/dev/null)" ]; then
         return
     fi
     step "adding deb-src entries derived from this machine's apt sources"
@@ -39,7 +46,8 @@ ensure_source_entries() {
 }
 
 ensure_source_entries
-version=$(apt-cache showsrc qtbase-opensource-src | awk '/^Version:/ { print $2; exit }')
+version=$(qt_source_version)
+[ -n "$version" ] || { step "apt knows no qtbase-opensource-src source package"; exit 1; }
 
 options=(
     -xplatform win32-g++ -device-option CROSS_COMPILE=x86_64-w64-mingw32-

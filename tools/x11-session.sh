@@ -14,9 +14,10 @@ under_xvfb() {
 # The id of the visible window named exactly $1, once it shows (within 30
 # seconds); empty if it never does.
 wait_for_window() {
-    local id=""
+    local id="" ids
     for _ in $(seq 300); do
-        id=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null | head -n1) || true
+        ids=$(xdotool search --onlyvisible --name "^$1\$" 2>/dev/null) || true
+        id=${ids%%$'\n'*}
         [ -n "$id" ] && break
         sleep 0.1
     done
