@@ -32,8 +32,8 @@ case "$qt_major" in
 esac
 build_packages=(cmake make g++ "${qt_packages[@]}")
 # The tests also compile the Windows resources, check the desktop files and
-# the Debian package, and start the real program on a virtual X server.
-test_packages=(binutils-mingw-w64-x86-64 cpp xvfb xauth x11-utils xdotool
+# the Debian package with lintian and hardening-check, and start the real program on a virtual X server.
+test_packages=(binutils-mingw-w64-x86-64 cpp xvfb xauth x11-utils xdotool lintian devscripts
                desktop-file-utils appstream help2man dpkg-dev file python3)
 fuzz_packages=(clang libclang-rt-14-dev)
 

@@ -61,21 +61,69 @@ options=(
 key=$(printf '%s\n' "$version" "${options[@]}" | sha256sum | cut -c1-12)
 prefix=$cache/qt-${version%%+*}-win64-$key
 
+# What the programs' notices say of this Qt: the source it was built from,
+# its options, and the license of each bundled library that ends up in a
+# statically linked program, from the source's own attribution files.
+collect_notices() {
+    local source=$1 notices=$prefix/notices
+    rm -rf "$notices"
+    mkdir -p "$notices"
+    {
+        echo "Debian source package: qtbase-opensource-src $version"
+        echo "Configure options: ${options[*]}"
+    } > "$notices/qt-source.txt"
+    python3 - "$source/src/3rdparty" "$notices/qt-bundled.txt" <<'PY'
+import json, os, sys
+root, out = sys.argv[1], sys.argv[2]
+# The bundled libraries that the configure options above build into
+# QtCore, QtGui and the Windows platform plugin.
+bundled = ["zlib", "libpng", "freetype", "harfbuzz-ng", "pcre2",
+           "double-conversion", "md4c", "tinycbor"]
+with open(out, "w", encoding="utf-8") as notice:
+    for name in bundled:
+        folder = os.path.join(root, name)
+        with open(os.path.join(folder, "qt_attribution.json"), encoding="utf-8") as f:
+            entries = json.loads(f.read(), strict=False)
+        entry = entries[0] if isinstance(entries, list) else entries
+        license_files = [part.strip() for part in entry["LicenseFile"].split(",")]
+        notice.write("-" * 78 + "\n")
+        notice.write(f"{entry['Name']} {entry.get('Version', '')}".rstrip() + "\n")
+        notice.write(f"License: {entry['License']} ({entry.get('LicenseId', '')})\n")
+        notice.write("Copyright: " + " ".join(entry.get("Copyright", "").split()) + "\n\n")
+        for license_file in license_files:
+            with open(os.path.join(folder, license_file), encoding="utf-8", errors="replace") as f:
+                notice.write(f.read().rstrip() + "\n\n")
+PY
+    touch "$notices/.complete"
+}
+
+# The Qt source, unpacked in the current directory; prints its folder.
+unpack_source() {
+    apt-get source --download-only -qq qtbase-opensource-src 2>/dev/null
+    tar xf qtbase-opensource-src_*.orig.tar.*
+    echo "$PWD/$(ls -d qtbase-everywhere-src-*)"
+}
+
+work=$cache/work-$key
 if [ -f "$prefix/.complete" ]; then
+    if [ ! -f "$prefix/notices/.complete" ]; then
+        step "collecting the notices of the cached Qt"
+        rm -rf "$work" && mkdir -p "$work" && cd "$work"
+        collect_notices "$(unpack_source)"
+        cd / && rm -rf "$work"
+    fi
     step "using the cached Qt in $prefix"
     echo "$prefix"
     exit 0
 fi
 
-work=$cache/work-$key
 rm -rf "$work" "$prefix"
 mkdir -p "$work"
 cd "$work"
 
 step "1/4 downloading qtbase-opensource-src $version"
-apt-get source --download-only -qq qtbase-opensource-src 2>/dev/null
-tar xf qtbase-opensource-src_*.orig.tar.*
-cd qtbase-everywhere-src-*
+source_dir=$(unpack_source)
+cd "$source_dir"
 
 step "2/4 configuring (about 2 minutes)"
 ./configure "${options[@]}" -prefix "$prefix" > "$work/configure.log" 2>&1 \
@@ -86,6 +134,7 @@ make -j"$(nproc)" > "$work/build.log" 2>&1 || { tail -40 "$work/build.log" >&2; 
 
 step "4/4 installing into $prefix"
 make install > "$work/install.log" 2>&1 || { tail -40 "$work/install.log" >&2; exit 1; }
+collect_notices "$source_dir"
 touch "$prefix/.complete"
 cd / && rm -rf "$work"
 step "done"
