@@ -3,13 +3,16 @@
 quarnelAdjuster.exe is a GUI-subsystem program whose icon group IDI_ICON1
 (US English) holds, byte for byte, the images of the ICO file, and whose
 version record says what the project's version says; quarnel-adjust.exe is a
-console program.
+console program. Both keep the linker's ASLR and DEP marks and carry the
+stack protector, and the portable zip holds the license and the notices of
+everything linked in.
 
-    check_windows_executables.py GUI.exe CONSOLE.exe ICON.ico VERSION
+    check_windows_executables.py GUI.exe CONSOLE.exe ICON.ico VERSION ZIP
 """
 import struct
 import subprocess
 import sys
+import zipfile
 
 US_ENGLISH = 1033
 failures = []
@@ -20,13 +23,50 @@ def check(condition, what):
         failures.append(what)
 
 
-def subsystem(exe):
+def header_field(exe, name):
     dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
                           capture_output=True, text=True).stdout
     for line in dump.splitlines():
-        if line.startswith("Subsystem"):
+        if line.startswith(name):
             return int(line.split()[1], 16)
     return None
+
+
+def subsystem(exe):
+    return header_field(exe, "Subsystem")
+
+
+# IMAGE_DLLCHARACTERISTICS_*: 64-bit ASLR, ASLR, DEP.
+HARDENING_FLAGS = {"HIGH_ENTROPY_VA": 0x0020, "DYNAMIC_BASE": 0x0040, "NX_COMPAT": 0x0100}
+
+
+def check_hardening(exe):
+    characteristics = header_field(exe, "DllCharacteristics") or 0
+    for name, flag in HARDENING_FLAGS.items():
+        check(characteristics & flag, f"{exe} lacks {name}")
+    # The stack protector's failure handler is linked in only when a
+    # protected function calls it.
+    symbols = subprocess.run(["x86_64-w64-mingw32-nm", exe], check=True,
+                             capture_output=True, text=True).stdout
+    check(" __stack_chk_fail" in symbols, f"{exe} has no stack protector")
+
+
+def check_zip(path, version):
+    folder = f"quarneladjuster-{version}-win64/"
+    with zipfile.ZipFile(path) as archive:
+        names = archive.namelist()
+        for name in ("quarnelAdjuster.exe", "quarnel-adjust.exe", "README.txt", "LICENSE.txt",
+                     "THIRD-PARTY-NOTICES.txt"):
+            check(folder + name in names, f"the zip lacks {name}")
+        if folder + "THIRD-PARTY-NOTICES.txt" not in names:
+            return
+        notices = archive.read(folder + "THIRD-PARTY-NOTICES.txt").decode("utf-8", "replace")
+    for needle in ("Permission is hereby granted", "Qt 5.", "LGPL-3.0-only",
+                   "GNU LESSER GENERAL PUBLIC LICENSE", "qtbase-opensource-src",
+                   "Configure options: -xplatform win32-g++", "(zlib)", "LibPNG", "Freetype",
+                   "HarfBuzz", "PCRE2", "mingw-w64", "GCC RUNTIME LIBRARY EXCEPTION"):
+        check(needle in notices, f"the notices do not mention {needle!r}")
+    check("\r\n" in notices, "the notices do not have Windows line endings")
 
 
 def resource(exe, kind, name):
@@ -118,15 +158,18 @@ def check_version(exe, version):
 
 
 def main():
-    gui, console, ico, version = sys.argv[1:5]
+    gui, console, ico, version, package = sys.argv[1:6]
     check(subsystem(gui) == 2, f"{gui} is not a GUI-subsystem program")
     check(subsystem(console) == 3, f"{console} is not a console program")
     check_icon_group(gui, ico)
     check_version(gui, version)
+    check_hardening(gui)
+    check_hardening(console)
+    check_zip(package, version)
     if failures:
         print("\n".join(failures))
         sys.exit(1)
-    print("subsystems, icon group and version record as expected")
+    print("subsystems, icon group, version record, hardening and package contents as expected")
 
 
 if __name__ == "__main__":

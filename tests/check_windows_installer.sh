@@ -24,7 +24,8 @@ key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QuarnelAdjuster'
 
 wine_run "$installer" /S
 wineserver -w
-for file in quarnelAdjuster.exe quarnel-adjust.exe README.txt Uninstall.exe; do
+for file in quarnelAdjuster.exe quarnel-adjust.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt \
+            Uninstall.exe; do
     [ -f "$program_files/$file" ] || fail "Program Files lacks $file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
