@@ -34,6 +34,8 @@ private slots:
     void foldersInTheWay();
     void linesOfAnyLength_data();
     void linesOfAnyLength();
+    void brokenTextOnEveryPath_data();
+    void brokenTextOnEveryPath();
     void blocksStayInOrderRunAfterRun();
 
 private:
@@ -136,6 +138,18 @@ void TestAdjustmentRun::transformsFileBytes_data()
     QTest::newRow("UTF-32LE") << testsupport::wideText(text, 4, true) << utf8;
     QTest::newRow("UTF-32BE") << testsupport::wideText(text, 4, false) << utf8;
     // A U+FEFF after the start is a character: the reading is not a number.
+    // A lone high surrogate at the very end, as the toolkit's stream writes
+    // one in the system's encoding.
+    const QByteArray lone = (QString(QChar(0xd800)) + QLatin1Char('\n')).toLocal8Bit().chopped(1);
+#if QT_VERSION < QT_VERSION_CHECK(6, 0, 0)
+    QCOMPARE(lone, QByteArray("?"));
+#endif
+    QTest::newRow("UTF-16 lone surrogate at the end of a line")
+        << testsupport::wideText(QStringLiteral("h\nConditions log\n2\t20\t5") + QChar(0xd800), 2, true)
+        << QByteArray(head + "2\t16.1\t5" + lone + "\n");
+    QTest::newRow("UTF-16 lone surrogate as the last line")
+        << testsupport::wideText(QStringLiteral("h\nConditions log\n2\t20\t5\n") + QChar(0xd800), 2, true)
+        << QByteArray(head + "2\t16.1\t5\n" + lone + "\n");
     QTest::newRow("UTF-16 mark before a reading")
         << testsupport::wideText(QString::fromUtf8("h\nConditions log\n2\t\xef\xbb\xbf" "20.5\t5\n"), 2, true)
         << QByteArray(head + "2\t\xef\xbb\xbf" "20.5\t5\n");
@@ -356,6 +370,56 @@ void TestAdjustmentRun::linesOfAnyLength()
         }
         QCOMPARE(readBytes(path), input);
         QVERIFY(QFile::remove(outcome.outputPath));
+    }
+}
+
+// A reading is decoded as a text stream decodes the log: a character cut
+// short, or cut by a carriage return, makes it no number, on every path a
+// line can take (whole, in pieces, in blocks).
+void TestAdjustmentRun::brokenTextOnEveryPath_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<QByteArray>("output");
+
+    const QByteArray head = "h\nConditions log\n";
+    const QByteArray spaces(40, ' '); // longer than the smallest buffer
+    auto row = [&](const char *name, const QByteArray &line, const QByteArray &expected) {
+        QTest::newRow(name) << QByteArray(head + line + "2\t20\t5\n")
+                            << QByteArray(head + expected + "2\t16.1\t5\n");
+    };
+    row("lead byte at the end of the reading", "2\t5\xc2\t\n", "2\t5\xc2\t\n");
+    row("three-byte character cut short", "2\t5 \xe2\x82\t1\n", "2\t5 \xe2\x82\t1\n");
+    row("lead byte after the digits", "2\t30\xc2\t5\n", "2\t30\xc2\t5\n");
+    row("lead byte in a long reading", "2\t" + spaces + "5\xc2\t1\n", "2\t" + spaces + "5\xc2\t1\n");
+    row("carriage return inside a character", "2\t\xc2\r\xa0" "5\t1\n", "2\t\xc2\xa0" "5\t1\n");
+    row("carriage return inside a character, CR LF", "2\t\xc2\r\xa0" "5\t1\r\n", "2\t\xc2\xa0" "5\t1\n");
+    row("carriage returns inside a character in a long reading",
+        "2\t" + spaces + "\xe2\x80\r\r\x83" "5\t1\n", "2\t" + spaces + "\xe2\x80\x83" "5\t1\n");
+    // After a whole character a carriage return cuts nothing: a no-break
+    // space and 5 read as 5.
+    row("carriage return after a whole character", "2\t\xc2\xa0\r5\t1\n", "2\t1.7\t1\n");
+    row("carriage return inside a character of another field", "2\t5\t\xc2\r\xa0\n", "2\t1.7\t\xc2\xa0\n");
+}
+
+void TestAdjustmentRun::brokenTextOnEveryPath()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(QByteArray, output);
+    // Thousands of lines around it, so that blocks carry it too.
+    QByteArray many;
+    for (int i = 0; i < 3000; ++i)
+        many += "2015-10-27 10:00\t" + QByteArray::number(i % 50) + "\t55\n";
+    const QByteArray manyAdjusted = referenceCopy(many);
+    const QString path = write(QStringLiteral("quarnel.txt"), input + many + input.mid(17));
+    for (const qint64 lineBuffer : {qint64(8), qint64(4096), RunLimits().lineBuffer})
+    for (const bool parallel : {false, true}) {
+        ScriptedAnswers answers;
+        RunLimits limits;
+        limits.lineBuffer = lineBuffer;
+        limits.parallel = parallel;
+        const RunOutcome outcome = adjustLog(path, answers, limits);
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QCOMPARE(readCopy(outcome.outputPath), output + manyAdjusted + output.mid(17));
     }
 }
 

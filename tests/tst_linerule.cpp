@@ -128,6 +128,10 @@ void TestLineRule::copiesOtherEncodingsByteForByte_data()
     QTest::newRow("unreadable reading") << QByteArray("2\t20\xb0\t5") << QByteArray("2\t20\xb0\t5\n");
     QTest::newRow("UTF-8 mark before the reading") << QByteArray("2\t\xef\xbb\xbf" "20.5\t55")
                                                    << QByteArray("2\t\xef\xbb\xbf" "20.5\t55\n");
+    // A character cut short at the reading's end is no space to trim.
+    QTest::newRow("lead byte ending the reading") << QByteArray("2\t5\xc2\t") << QByteArray("2\t5\xc2\t\n");
+    QTest::newRow("cut three-byte space") << QByteArray("2\t5 \xe2\x80\t1") << QByteArray("2\t5 \xe2\x80\t1\n");
+    QTest::newRow("whole no-break space") << QByteArray("2\t5\xc2\xa0\t1") << QByteArray("2\t1.7\t1\n");
 }
 
 void TestLineRule::copiesOtherEncodingsByteForByte()

@@ -231,6 +231,10 @@ void TestUnixFiles::readsFifoToItsEnd_data()
                                                      << int(RunResult::Created);
     QTest::newRow("data line beyond the limit") << head + "2\t20\t" + many + "\n" << int(RunResult::LineTooLong);
     QTest::newRow("header line beyond the limit") << "h\n" + many + "\n" << int(RunResult::LineTooLong);
+    // Decoded as a stream decodes: neither reading is a number.
+    QTest::newRow("character cut short in a reading") << head + "2\t5\xc2\t1\n2\t20\t5\n" << int(RunResult::Created);
+    QTest::newRow("carriage return inside a character")
+        << head + "2\t" + QByteArray(100, ' ') + "\xc2\r\xa0" "5\t1\r\n" << int(RunResult::Created);
 }
 
 void TestUnixFiles::readsFifoToItsEnd()

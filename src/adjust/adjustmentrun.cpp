@@ -161,7 +161,10 @@ RunResult Run::copyLine(const char *begin, const char *end)
         char *const start = m_writer.room(room);
         if (!start)
             return RunResult::WriteFailed;
-        char *const stop = writeAdjustedLine(begin, end, m_reader.encoding(), start, &m_memo);
+        LineShape shape = shapeOfLine(begin, end);
+        if (!m_reader.readingCuts().empty())
+            shape.cuts = &m_reader.readingCuts();
+        char *const stop = writeAdjustedLine(shape, m_reader.encoding(), start, &m_memo);
         if (m_tracing)
             traceLine(start, stop - start);
         m_writer.advance(stop);
@@ -170,6 +173,7 @@ RunResult Run::copyLine(const char *begin, const char *end)
     // A line held whole that is longer than the write buffer.
     LineScanner scanner(m_reader.encoding());
     scanner.feed(begin, end);
+    scanner.setReadingCuts(m_reader.readingCuts());
     const LinePlan plan = scanner.finish();
     PlannedLineCopy copy(plan, m_writer, m_tracing);
     if (!copy.feed(begin, end))
@@ -202,6 +206,7 @@ RunResult Run::copyLongLine(bool isHeaderLine, bool *wasEnd)
             scanner.feed(begin, end);
         if (m_reader.failed())
             return RunResult::ReadFailed;
+        scanner.setReadingCuts(m_reader.readingCuts()); // before the second reading
         if (scanner.length() == 0 && !m_reader.endedAtLineFeed()) {
             *wasEnd = true;
             return RunResult::Created;

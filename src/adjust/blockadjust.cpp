@@ -59,7 +59,11 @@ char *splitSearched(char *line, char *end, Sink &sink)
 {
     auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
     char *const stop = lineFeed ? lineFeed : end;
-    sink.line(shapeOfLine(line, dropCarriageReturns(line, stop)));
+    ReadingCuts cuts;
+    LineShape shape = shapeOfLine(line, dropCarriageReturns(line, stop, &cuts));
+    if (!cuts.empty())
+        shape.cuts = &cuts;
+    sink.line(shape);
     return lineFeed ? lineFeed + 1 : end;
 }
 

@@ -47,11 +47,11 @@ LineShape shapeOfLine(const char *begin, const char *end)
 }
 
 bool detail::printCorrected(const char *begin, const char *end, const TextEncoding &encoding,
-                            char *printed, int *length, ReadingMemo *memo)
+                            char *printed, int *length, ReadingMemo *memo, const ReadingCuts *cuts)
 {
     float reading;
     if ((end - begin == 3 && std::memcmp(begin, "nan", 3) == 0)
-        || !readTemperature(begin, end, encoding, &reading))
+        || !readTemperature(begin, end, encoding, &reading, cuts))
         return false;
     *length = int(writeOneDecimal(correctTemperature(reading), printed) - printed);
     if (memo)

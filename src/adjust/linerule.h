@@ -46,6 +46,9 @@ struct LineShape
     const char *tabs[3]; // its first three tabs; `end` for those it lacks
     // Whether it holds an 'm': only then need it be searched for "monitoring".
     bool mayMentionMonitoring;
+    // Where carriage returns, dropped from the text, cut its reading; none
+    // for almost every line.
+    const ReadingCuts *cuts = nullptr;
 };
 
 // The shape of the line [begin, end), whatever bytes it holds: a line feed
@@ -91,7 +94,7 @@ Q_ALWAYS_INLINE char *copyBytes(const char *begin, const char *end, char *out)
 // value at `printed`, remembering it in `memo` if there is one; false when
 // it is not a number.
 bool printCorrected(const char *begin, const char *end, const TextEncoding &encoding, char *printed,
-                    int *length, ReadingMemo *memo);
+                    int *length, ReadingMemo *memo, const ReadingCuts *cuts = nullptr);
 
 } // namespace detail
 
@@ -111,9 +114,12 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
         const char *const reading = line.tabs[0] + 1;
         const char *const readingEnd = line.tabs[1];
         int length = 0;
-        const char *value = memo ? memo->find(reading, readingEnd, line.end, &length) : nullptr;
+        // A cut reading is no reading seen before, whatever its bytes.
+        ReadingMemo *const readingMemo = line.cuts ? nullptr : memo;
+        const char *value = readingMemo ? readingMemo->find(reading, readingEnd, line.end, &length) : nullptr;
         char printed[kMaxOneDecimalLength];
-        if (!value && detail::printCorrected(reading, readingEnd, encoding, printed, &length, memo))
+        if (!value
+            && detail::printCorrected(reading, readingEnd, encoding, printed, &length, readingMemo, line.cuts))
             value = printed;
         if (value) {
             out = copyBytes(line.begin, reading, out); // time stamp and its tab

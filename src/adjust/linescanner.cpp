@@ -68,7 +68,7 @@ LinePlan LineScanner::finish() const
         return plan;
     float reading;
     if (!readTemperature(m_reading.constData(), m_reading.constData() + m_reading.size(),
-                         m_encoding, &reading)) {
+                         m_encoding, &reading, &m_cuts)) {
         return plan;
     }
     char printed[kMaxOneDecimalLength];

@@ -33,6 +33,8 @@ public:
     explicit LineScanner(const TextEncoding &encoding) : m_encoding(encoding) {}
 
     void feed(const char *begin, const char *end);
+    // Where carriage returns cut the reading, as the reader found them.
+    void setReadingCuts(const ReadingCuts &cuts) { m_cuts = cuts; }
     LinePlan finish() const;
 
     qint64 length() const { return m_length; }
@@ -56,6 +58,7 @@ private:
     qint64 m_tabAt[3] = {};
     QByteArray m_reading;
     bool m_readingTooLong = false;
+    ReadingCuts m_cuts;
     Watch m_monitoring{kMonitoringWord};
     Watch m_header{kLogHeaderText};
 };

@@ -22,18 +22,6 @@ bool mayBeDataLine(const char *begin, const char *end)
 
 } // namespace
 
-char *dropCarriageReturns(char *begin, char *end)
-{
-    char *out = static_cast<char *>(std::memchr(begin, '\r', std::size_t(end - begin)));
-    if (!out)
-        return end;
-    for (const char *in = out; in != end; ++in) {
-        if (*in != '\r')
-            *out++ = *in;
-    }
-    return out;
-}
-
 LogReader::LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit)
     : m_device(device),
       m_bufferBytes(std::max<qint64>(bufferBytes, kMarkBytes)),
@@ -54,6 +42,7 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
             std::memchr(data + m_scanned, '\n', std::size_t(m_size - m_scanned)));
         if (lineFeed) {
             const qint64 at = lineFeed - data;
+            m_inLongLine = false;
             handOut(m_start, at, begin, end);
             m_start = m_scanned = at + 1;
             m_endedAtLineFeed = true;
@@ -64,6 +53,7 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
         if (m_atEnd) {
             if (m_start == m_size)
                 return Next::End;
+            m_inLongLine = false;
             handOut(m_start, m_size, begin, end);
             m_start = m_scanned = m_size;
             m_endedAtLineFeed = false;
@@ -79,6 +69,8 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
                 m_longLineOffset = m_bufferOffset;
                 m_longLineEnded = false;
                 m_longLineMayBeData = mayBeData;
+                m_inLongLine = true;
+                m_cuts.reset();
                 return Next::LongLine;
             }
             if (m_size >= m_wholeLineLimit)
@@ -169,6 +161,7 @@ bool LogReader::readLongLineAgain()
     m_size = m_start = m_scanned = 0;
     m_atEnd = false;
     m_longLineEnded = false;
+    m_cuts.reset();
     return true;
 }
 
@@ -204,16 +197,29 @@ void LogReader::fill()
             m_size += got;
         return;
     }
+    if (m_transcoded.isEmpty() && m_finished) {
+        m_atEnd = true;
+        return;
+    }
     if (m_transcoded.isEmpty()) {
         QByteArray raw(int(kWideReadChunk), Qt::Uninitialized);
         const qint64 got = m_device.read(raw.data(), kWideReadChunk);
-        if (got < 0)
-            m_failed = true;
-        if (got <= 0) {
-            m_atEnd = true;
+        if (got < 0) {
+            m_failed = m_atEnd = true;
             return;
         }
-        m_transcoder->transcode(raw.constData(), got, m_transcoded);
+        if (got == 0) {
+            m_atEnd = true;
+            // What the decoder still holds (a lone high surrogate) is written
+            // as the toolkit writes it.
+            m_transcoder->finish(m_transcoded);
+            if (m_transcoded.isEmpty())
+                return;
+            m_atEnd = false;
+            m_finished = true;
+        } else {
+            m_transcoder->transcode(raw.constData(), got, m_transcoded);
+        }
     }
     const qint64 moved = std::min<qint64>(room, m_transcoded.size());
     std::memcpy(m_buffer.data() + m_size, m_transcoded.constData(), std::size_t(moved));
@@ -248,12 +254,20 @@ void LogReader::start()
     }
 }
 
-// Carriage returns are no part of a line's text, wherever they stand.
+// Carriage returns are no part of a line's text, wherever they stand; where
+// they cut the reading is noted first. The pieces of a long line are all
+// scanned, since a reading may span them.
 void LogReader::handOut(qint64 from, qint64 to, const char **begin, const char **end)
 {
     char *data = m_buffer.data();
     *begin = data + from;
-    *end = dropCarriageReturns(data + from, data + to);
+    if (m_inLongLine) {
+        m_cuts.scan(data + from, data + to);
+        *end = dropCarriageReturns(data + from, data + to);
+    } else {
+        m_cuts.reset();
+        *end = dropCarriageReturns(data + from, data + to, &m_cuts);
+    }
 }
 
 } // namespace quarnel

@@ -1,6 +1,7 @@
 #ifndef QUARNEL_LOGREADER_H
 #define QUARNEL_LOGREADER_H
 
+#include "readingcuts.h"
 #include "textencoding.h"
 
 #include <QByteArray>
@@ -10,10 +11,6 @@
 class QIODevice;
 
 namespace quarnel {
-
-// Drops the carriage returns of [begin, end), which are not part of a line's
-// text wherever they stand; returns the new end.
-char *dropCarriageReturns(char *begin, char *end);
 
 // Splits a log into lines, reading it into a buffer of fixed size so that
 // memory use depends neither on the size of the file nor on the length of
@@ -74,6 +71,10 @@ public:
     // feed are no line at all.
     bool endedAtLineFeed() const { return m_endedAtLineFeed; }
 
+    // Where carriage returns cut the reading of the last line handed out, or
+    // of the long line read so far.
+    const ReadingCuts &readingCuts() const { return m_cuts; }
+
     bool failed() const { return m_failed; }
     const TextEncoding &encoding() const { return m_encoding; }
 
@@ -93,15 +94,18 @@ private:
     qint64 m_bufferOffset = 0; // where m_buffer starts in the file
     qint64 m_longLineOffset = -1; // where the long line being read starts
     bool m_longLineEnded = false;
+    bool m_inLongLine = false; // handing out pieces
     bool m_endedAtLineFeed = false;
     bool m_longLineMayBeData = false;
     bool m_started = false;
     bool m_atEnd = false;
+    bool m_finished = false; // a decoded log's decoder has given its last
     bool m_failed = false;
     TextEncoding m_encoding = TextEncoding::system();
     std::unique_ptr<WideTextTranscoder> m_transcoder; // set for UTF-16 and UTF-32 logs
     QByteArray m_transcoded; // decoded text that did not fit into the buffer yet
     QByteArray m_retired[2]; // the buffers of the last two blocks, newest first
+    ReadingCuts m_cuts;
 };
 
 } // namespace quarnel

@@ -77,11 +77,12 @@ std::uint64_t tenthsRoundedHalfAway(double magnitude)
 } // namespace
 
 bool readTemperature(const char *begin, const char *end, const TextEncoding &encoding,
-                     float *value)
+                     float *value, const ReadingCuts *cuts)
 {
-    if (readPlainDecimal(begin, end, value))
+    const bool cut = cuts && !cuts->empty();
+    if (!cut && readPlainDecimal(begin, end, value))
         return true;
-    const QString text = encoding.decode(begin, end - begin);
+    const QString text = cut ? cuts->decode(begin, end, encoding) : encoding.decode(begin, end - begin);
     bool ok = false;
     const float parsed = text.toFloat(&ok);
     if (ok)

@@ -1,6 +1,7 @@
 #ifndef QUARNEL_NUMBERTEXT_H
 #define QUARNEL_NUMBERTEXT_H
 
+#include "readingcuts.h"
 #include "textencoding.h"
 
 namespace quarnel {
@@ -9,8 +10,9 @@ namespace quarnel {
 // text decoded in `encoding`: the same value and the same verdict, for every
 // input. Plain decimals such as "-12.5" take a
 // short exact path; anything else goes through the toolkit itself.
+// With `cuts`, the field is decoded in pieces between them.
 bool readTemperature(const char *begin, const char *end, const TextEncoding &encoding,
-                     float *value);
+                     float *value, const ReadingCuts *cuts = nullptr);
 
 // The most characters writeOneDecimal() writes (the largest doubles have 309
 // digits before the point).

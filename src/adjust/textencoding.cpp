@@ -22,7 +22,10 @@ QStringConverter::Encoding encodingOf(bool utf8)
 
 QString TextEncoding::decode(const char *data, qint64 size) const
 {
-    QStringDecoder decoder(encodingOf(m_utf8), QStringConverter::Flag::ConvertInitialBom);
+    // Stateless: a character cut short at the end is decoded as invalid
+    // instead of being kept for more bytes that never come.
+    QStringDecoder decoder(encodingOf(m_utf8),
+                           QStringConverter::Flag::ConvertInitialBom | QStringConverter::Flag::Stateless);
     return decoder.decode(QByteArrayView(data, size));
 }
 
@@ -99,7 +102,11 @@ QTextCodec *codecOf(bool utf8)
 QString TextEncoding::decode(const char *data, qint64 size) const
 {
     QTextCodec::ConverterState state(QTextCodec::IgnoreHeader);
-    return codecOf(m_utf8)->toUnicode(data, int(size), &state);
+    QString text = codecOf(m_utf8)->toUnicode(data, int(size), &state);
+    // The codec keeps a character cut short at the end for more bytes.
+    if (state.remainingChars != 0)
+        text += QChar(QChar::ReplacementCharacter);
+    return text;
 }
 
 QString TextEncoding::name() const
@@ -168,6 +175,15 @@ void WideTextTranscoder::transcode(const char *data, qint64 size, QByteArray &ap
 {
     // The decoder takes the mark at the start for what it is.
     appendTo += d->encode(d->decode(data, size));
+}
+
+void WideTextTranscoder::finish(QByteArray &appendTo)
+{
+    // The program ends the last line with a line feed of its own; giving the
+    // encoder that line feed is what makes it let go of what it holds.
+    QByteArray rest = d->encode(QStringLiteral("\n"));
+    rest.chop(1);
+    appendTo += rest;
 }
 
 } // namespace quarnel

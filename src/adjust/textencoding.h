@@ -19,7 +19,10 @@ public:
     static TextEncoding utf8();
 
     // Decodes a piece taken from the middle of a text: a U+FEFF there is a
-    // character like any other, not a byte-order mark to drop.
+    // character like any other, not a byte-order mark to drop. The piece is
+    // whole: a character it cuts short at its end is a replacement character,
+    // as a stream would decode it when a byte that cannot go on the
+    // character follows.
     QString decode(const char *data, qint64 size) const;
 
     // Its name, for messages.
@@ -50,6 +53,10 @@ public:
     WideTextTranscoder &operator=(const WideTextTranscoder &) = delete;
 
     void transcode(const char *data, qint64 size, QByteArray &appendTo);
+    // The end of the log: what the encoder still holds, a high surrogate
+    // waiting for its pair, is written as the toolkit writes one followed by
+    // a line break.
+    void finish(QByteArray &appendTo);
 
 private:
     struct Private;
