@@ -32,6 +32,14 @@ QByteArray planned(const quarnel::LinePlan &plan, const QByteArray &line)
 
 } // namespace
 
+// The reference reads text as a stream does, in the locale's encoding:
+// UTF-8 here, as the fast code is given.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    quarnel::useUtf8AsSystemEncoding();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     if (size < 1)
@@ -68,8 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // The bytes as a block of lines, cut at line feeds, carriage returns no
     // part of any line's text.
     QByteArray lineByLine;
-    for (QByteArray piece : line.split('\n'))
-        lineByLine += reference::adjustLine(piece.replace('\r', QByteArray()));
+    for (const QByteArray &piece : line.split('\n'))
+        lineByLine += reference::adjustLogLine(piece);
     static quarnel::ReadingMemo blockMemos[3];
     for (const auto instructions : {quarnel::VectorInstructions::None, quarnel::VectorInstructions::Sse2,
                                     quarnel::VectorInstructions::Avx2}) {

@@ -10,6 +10,14 @@
 #include <cstdlib>
 #include <cstring>
 
+// The reference reads text as a stream does, in the locale's encoding:
+// UTF-8 here, as the fast code is given.
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    quarnel::useUtf8AsSystemEncoding();
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
 {
     const auto *text = reinterpret_cast<const char *>(data);

@@ -2,59 +2,98 @@
 #define QUARNEL_FUZZ_REFERENCE_H
 
 // The rule for one line and for a whole log, written plainly from its words
-// on the toolkit's own functions, for the fuzzers to hold the fast code to.
+// on the toolkit's own text stream and number functions, for the fuzzers to
+// hold the fast code to. Nothing here decodes text with the program's own
+// code: the stream reads the log in the locale's encoding (UTF-8 in the
+// fuzzers), a byte-order mark choosing another, and decides every line; the
+// program's documented policies are mapped on top, each named where it is.
 
 #include "temperature.h"
-#include "textencoding.h"
 
+#include <QBuffer>
 #include <QByteArray>
 #include <QList>
 #include <QString>
+#include <QStringList>
+#include <QTextStream>
 
 namespace reference {
 
-// A reading is the field's text, decoded as the log's decoder would in the
-// middle of a file, and read by QString::toFloat.
-inline bool readReading(const QByteArray &field, float *value)
+// Policy: a reading over 1 MiB is not read; its line is copied unchanged.
+constexpr int kMaxReadingBytes = 1 << 20;
+
+// The text of bytes from the middle of a log, as its stream decodes them:
+// `textMode` drops carriage returns after decoding, as a stream on a device
+// opened in text mode does. A character put before the bytes keeps a U+FEFF
+// at their start a character (the stream takes one only at the start of the
+// file for a byte-order mark), and a line feed after them ends a character
+// cut short at their end, as the line's own line feed does in the log.
+inline QString streamText(const QByteArray &bytes, bool textMode)
 {
+    QByteArray framed = "x" + bytes + "\n";
+    QBuffer buffer(&framed);
+    buffer.open(textMode ? QIODevice::ReadOnly | QIODevice::Text : QIODevice::ReadOnly);
+    QTextStream stream(&buffer);
+    QString text = stream.readAll();
+    return text.mid(1, text.size() - 2);
+}
+
+// The line rule on a line's text as it stands (QString::split, toFloat,
+// asprintf("%.1f")): whether the line is rewritten, and its printed value.
+// Policy: a reading that is not a number, or is over 1 MiB, leaves the line
+// as it is.
+inline bool rewrittenValue(const QString &text, int readingBytes, QByteArray *value)
+{
+    const bool dataLine = (text.startsWith(QLatin1Char('1')) || text.startsWith(QLatin1Char('2')))
+                          && !text.contains(QLatin1String("monitoring"));
+    if (!dataLine)
+        return false;
+    const QStringList fields = text.split(QLatin1Char('\t'));
+    if (fields.size() < 3 || fields.at(1) == QLatin1String("nan") || readingBytes > kMaxReadingBytes)
+        return false;
     bool ok = false;
-    *value = quarnel::TextEncoding::utf8().decode(field.constData(), field.size()).toFloat(&ok);
+    const float reading = fields.at(1).toFloat(&ok);
+    if (ok)
+        *value = QString::asprintf("%.1f", quarnel::correctTemperature(reading)).toLatin1();
     return ok;
 }
 
-inline QByteArray adjustLine(const QByteArray &line)
+// What to write for a line, decided on its text. Policy: what is copied is
+// the line's own bytes (`bytes`, carriage returns dropped), not the stream's
+// re-encoding of its text, so that bytes the stream would replace pass
+// through; an empty line is one without bytes.
+inline QByteArray lineOutput(const QString &text, const QByteArray &bytes)
 {
-    if (line.isEmpty())
+    if (bytes.isEmpty())
         return QByteArray();
-    const bool dataLine = (line.at(0) == '1' || line.at(0) == '2') && !line.contains("monitoring");
-    if (dataLine) {
-        const QList<QByteArray> fields = line.split('\t');
-        float reading;
-        if (fields.size() >= 3 && fields.at(1) != "nan" && readReading(fields.at(1), &reading)) {
-            return fields.at(0) + '\t'
-                   + QString::asprintf("%.1f", quarnel::correctTemperature(reading)).toLatin1() + '\t'
-                   + fields.at(2) + '\n';
-        }
-    }
-    return line + '\n';
+    const QList<QByteArray> fields = bytes.split('\t');
+    QByteArray value;
+    if (fields.size() >= 3 && rewrittenValue(text, fields.at(1).size(), &value))
+        return fields.at(0) + '\t' + value + '\t' + fields.at(2) + '\n';
+    return bytes + '\n';
 }
 
-// The log's text: after a UTF-16 or UTF-32 mark decoded whole and put in
-// the system's encoding (UTF-8 here), after a UTF-8 mark without it.
-inline QByteArray logText(const QByteArray &file)
+// A reading field read as the stream decodes it, by QString::toFloat.
+inline bool readReading(const QByteArray &field, float *value)
 {
-    int markLength = 0;
-    switch (quarnel::detectByteOrderMark(file.left(4), &markLength)) {
-    case quarnel::ByteOrderMark::None:
-        return file;
-    case quarnel::ByteOrderMark::Utf8:
-        return file.mid(markLength);
-    case quarnel::ByteOrderMark::Wide:
-        break;
-    }
-    QByteArray text;
-    quarnel::WideTextTranscoder(file.left(4)).transcode(file.constData(), file.size(), text);
-    return text;
+    bool ok = false;
+    *value = streamText(field, false).toFloat(&ok);
+    return ok;
+}
+
+// One line's bytes as they are: a carriage return in them is a character.
+inline QByteArray adjustLine(const QByteArray &line)
+{
+    return lineOutput(streamText(line, false), line);
+}
+
+// One line as the log has it between two line feeds: its carriage returns
+// dropped after decoding.
+inline QByteArray adjustLogLine(const QByteArray &line)
+{
+    QByteArray bytes = line;
+    bytes.replace('\r', QByteArray());
+    return lineOutput(streamText(line, true), bytes);
 }
 
 struct LogCopy
@@ -63,17 +102,66 @@ struct LogCopy
     bool headerQuestion = false; // the second line is missing or lacks "Conditions log"
 };
 
+// The lines of a log as its stream reads them, text mode, readLine to the
+// end.
+inline QStringList streamLines(QByteArray file)
+{
+    QBuffer buffer(&file);
+    buffer.open(QIODevice::ReadOnly | QIODevice::Text);
+    QTextStream stream(&buffer);
+    QStringList lines;
+    for (QString line = stream.readLine(); !line.isNull(); line = stream.readLine())
+        lines.append(line);
+    return lines;
+}
+
+inline bool wideMark(const QByteArray &file)
+{
+    return file.startsWith("\xff\xfe") || file.startsWith("\xfe\xff") || file.startsWith(QByteArray("\0\0\xfe\xff", 4));
+}
+
 inline LogCopy adjustLog(const QByteArray &file)
 {
-    QByteArray text = logText(file);
-    text.replace('\r', QByteArray());
-    QList<QByteArray> lines = text.split('\n');
-    if (text.endsWith('\n') || text.isEmpty())
-        lines.removeLast();
     LogCopy result;
-    result.headerQuestion = !lines.isEmpty() && (lines.size() < 2 || !lines.at(1).contains("Conditions log"));
-    for (const QByteArray &line : lines)
-        result.copy += adjustLine(line);
+    const QStringList lines = streamLines(file);
+    if (wideMark(file)) {
+        // A UTF-16 or UTF-32 log: the copy is the stream's text, rewritten
+        // as text and written through a stream in the locale's encoding.
+        QBuffer buffer(&result.copy);
+        buffer.open(QIODevice::WriteOnly);
+        QTextStream out(&buffer);
+        for (const QString &line : lines) {
+            if (line.isEmpty())
+                continue;
+            const QStringList fields = line.split(QLatin1Char('\t'));
+            QByteArray value;
+            if (rewrittenValue(line, fields.value(1).toUtf8().size(), &value))
+                out << fields.at(0) << '\t' << QString::fromLatin1(value) << '\t' << fields.at(2) << '\n';
+            else
+                out << line << '\n';
+        }
+        out.flush();
+        result.headerQuestion = !lines.isEmpty()
+                                && (lines.size() < 2 || !lines.at(1).contains(QLatin1String("Conditions log")));
+        return result;
+    }
+    // Policy: a UTF-8 byte-order mark is no text; the bytes of each line are
+    // those between the log's line feeds, which the stream's lines follow
+    // one for one.
+    const QByteArray text = file.startsWith("\xef\xbb\xbf") ? file.mid(3) : file;
+    QList<QByteArray> rawLines = text.split('\n');
+    if (text.endsWith('\n') || text.isEmpty())
+        rawLines.removeLast();
+    // Policy: carriage returns after the last line feed are no line.
+    if (!rawLines.isEmpty() && !text.endsWith('\n') && rawLines.last().count('\r') == rawLines.last().size())
+        rawLines.removeLast();
+    result.headerQuestion = !rawLines.isEmpty()
+                            && (rawLines.size() < 2 || !lines.value(1).contains(QLatin1String("Conditions log")));
+    for (int i = 0; i < rawLines.size(); ++i) {
+        QByteArray bytes = rawLines.at(i);
+        bytes.replace('\r', QByteArray());
+        result.copy += lineOutput(lines.value(i), bytes);
+    }
     return result;
 }
 

@@ -150,6 +150,10 @@ void TestAdjustmentRun::transformsFileBytes_data()
     QTest::newRow("UTF-16 lone surrogate as the last line")
         << testsupport::wideText(QStringLiteral("h\nConditions log\n2\t20\t5\n") + QChar(0xd800), 2, true)
         << QByteArray(head + "2\t16.1\t5\n" + lone + "\n");
+    QTest::newRow("UTF-16 surrogate pair cut by a carriage return")
+        << testsupport::wideText(QStringLiteral("h\nConditions log\n2\t20\t") + QChar(0xd83d) + QLatin1Char('\r')
+                                     + QChar(0xde00) + QLatin1Char('\n'), 2, true)
+        << QByteArray(head + "2\t16.1\t\xf0\x9f\x98\x80\n");
     QTest::newRow("UTF-16 mark before a reading")
         << testsupport::wideText(QString::fromUtf8("h\nConditions log\n2\t\xef\xbb\xbf" "20.5\t5\n"), 2, true)
         << QByteArray(head + "2\t\xef\xbb\xbf" "20.5\t5\n");

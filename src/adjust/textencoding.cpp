@@ -173,8 +173,12 @@ WideTextTranscoder::~WideTextTranscoder() = default;
 
 void WideTextTranscoder::transcode(const char *data, qint64 size, QByteArray &appendTo)
 {
-    // The decoder takes the mark at the start for what it is.
-    appendTo += d->encode(d->decode(data, size));
+    // The decoder takes the mark at the start for what it is. Carriage
+    // returns go before encoding, as a stream drops them from the text it
+    // has decoded: a surrogate pair that one stands in is then whole again.
+    QString text = d->decode(data, size);
+    text.remove(QLatin1Char('\r'));
+    appendTo += d->encode(text);
 }
 
 void WideTextTranscoder::finish(QByteArray &appendTo)
