@@ -3,6 +3,7 @@
 
 #include "adjustmentrun.h"
 #include "reference.h"
+#include "textencoding.h"
 
 #include <QCoreApplication>
 #include <QFile>
