@@ -345,6 +345,23 @@ void TestAdjustmentRun::linesOfAnyLength_data()
         << testsupport::wideText(QString::fromLatin1(grownAndShrunk), 2, true) << grownAndShrunk << false;
 }
 
+// Limits that take a log down every path a run has: tiny buffers reach the
+// paths of the largest lines with small files, and each goes line by line
+// and in blocks on two threads.
+static QList<RunLimits> limitsOfEveryPath()
+{
+    QList<RunLimits> all;
+    for (const qint64 lineBuffer : {qint64(8), qint64(4096), RunLimits().lineBuffer}) {
+        for (const bool parallel : {false, true}) {
+            RunLimits limits;
+            limits.lineBuffer = lineBuffer;
+            limits.parallel = parallel;
+            all.append(limits);
+        }
+    }
+    return all;
+}
+
 void TestAdjustmentRun::linesOfAnyLength()
 {
     QFETCH(QByteArray, input);
@@ -353,15 +370,8 @@ void TestAdjustmentRun::linesOfAnyLength()
     const QString path = write(QStringLiteral("quarnel.txt"), input);
     const QByteArray expected = referenceCopy(plain);
 
-    // Tiny buffers reach the paths of the largest lines with small files;
-    // line by line and in blocks on two threads, the copy is the same.
-    for (const qint64 lineBuffer : {qint64(8), qint64(4096), RunLimits().lineBuffer})
-    for (const bool parallel : {false, true}) {
+    for (const RunLimits &limits : limitsOfEveryPath()) {
         ScriptedAnswers answers;
-        RunLimits limits;
-        limits.lineBuffer = lineBuffer;
-        limits.parallel = parallel;
-
         const RunOutcome outcome = adjustLog(path, answers, limits);
 
         QCOMPARE(int(outcome.result), int(RunResult::Created));
@@ -370,7 +380,7 @@ void TestAdjustmentRun::linesOfAnyLength()
         if (copy != expected) {
             const qint64 at = std::mismatch(copy.begin(), copy.end(), expected.begin(), expected.end()).first - copy.begin();
             QFAIL(qPrintable(QStringLiteral("buffer %1, parallel %5: the copy differs at byte %2 of %3 (%4 expected)")
-                                 .arg(lineBuffer).arg(at).arg(copy.size()).arg(expected.size()).arg(parallel)));
+                                 .arg(limits.lineBuffer).arg(at).arg(copy.size()).arg(expected.size()).arg(limits.parallel)));
         }
         QCOMPARE(readBytes(path), input);
         QVERIFY(QFile::remove(outcome.outputPath));
@@ -415,12 +425,8 @@ void TestAdjustmentRun::brokenTextOnEveryPath()
         many += "2015-10-27 10:00\t" + QByteArray::number(i % 50) + "\t55\n";
     const QByteArray manyAdjusted = referenceCopy(many);
     const QString path = write(QStringLiteral("quarnel.txt"), input + many + input.mid(17));
-    for (const qint64 lineBuffer : {qint64(8), qint64(4096), RunLimits().lineBuffer})
-    for (const bool parallel : {false, true}) {
+    for (const RunLimits &limits : limitsOfEveryPath()) {
         ScriptedAnswers answers;
-        RunLimits limits;
-        limits.lineBuffer = lineBuffer;
-        limits.parallel = parallel;
         const RunOutcome outcome = adjustLog(path, answers, limits);
         QCOMPARE(int(outcome.result), int(RunResult::Created));
         QCOMPARE(readCopy(outcome.outputPath), output + manyAdjusted + output.mid(17));
