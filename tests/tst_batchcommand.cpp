@@ -53,6 +53,8 @@ private slots:
     void explainsNameNotInSystemEncoding();
     void usage_data();
     void usage();
+    void severalAtOnceAsOneAfterAnother_data();
+    void severalAtOnceAsOneAfterAnother();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -179,6 +181,8 @@ void TestBatchCommand::usage_data()
     QTest::newRow("unknown option") << QStringList{"--frobnicate", "x.txt"} << 2 << "frobnicate";
     QTest::newRow("help") << QStringList{"--help"} << 0 << "--skip-header-check";
     QTest::newRow("version") << QStringList{"--version"} << 0 << "quarnel-adjust " QUARNEL_VERSION;
+    QTest::newRow("no number of jobs") << QStringList{"-j", "none", "x.txt"} << 2 << "--jobs wants a whole number";
+    QTest::newRow("no jobs") << QStringList{"--jobs=0", "x.txt"} << 2 << "--jobs wants a whole number";
 }
 
 void TestBatchCommand::usage()
@@ -191,6 +195,72 @@ void TestBatchCommand::usage()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2((result.out + result.err).contains(output), qPrintable(result.out + result.err));
     QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
+}
+
+// Files adjusted several at once give the very copies, lines and exit
+// status that one after another give, whatever the files have in common.
+void TestBatchCommand::severalAtOnceAsOneAfterAnother_data()
+{
+    QTest::addColumn<QStringList>("arguments"); // names in the folder, and options
+    QTest::addColumn<QStringList>("copies");    // copies there before the run
+
+    QStringList logs;
+    for (int i = 0; i < 12; ++i)
+        logs << QStringLiteral("log%1.txt").arg(i, 2, 10, QLatin1Char('0'));
+    QTest::newRow("all good") << logs << QStringList();
+    QTest::newRow("some refused at the header") << QStringList(logs) + QStringList{"foreign1.txt", "foreign2.txt"}
+                                                << QStringList();
+    QTest::newRow("a missing file") << QStringList{"log00.txt", "missing.txt", "log01.txt"} << QStringList();
+    QTest::newRow("an existing copy, not forced") << logs << QStringList{"log03_adjusted.txt"};
+    // The big log's copy is made while the others run; it must be complete
+    // before it is adjusted in turn.
+    QTest::newRow("a file and its own copy") << QStringList{"-f", "big.txt", "log00.txt", "big_adjusted.txt",
+                                                            "log00_adjusted.txt"}
+                                             << QStringList{"big_adjusted.txt"};
+    QTest::newRow("the same file twice") << QStringList{"-f", "big.txt", "log01.txt", "big.txt", "log02.txt"}
+                                         << QStringList();
+}
+
+void TestBatchCommand::severalAtOnceAsOneAfterAnother()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(QStringList, copies);
+    QByteArray big = readBytes(m_log);
+    for (int i = 0; i < 40000; ++i)
+        big += "2015-10-27 10:00\t" + QByteArray::number(i % 700 / 10.0) + "\t55\n";
+
+    // The same folder twice over, one for each way of running.
+    struct Way { QStringList options; QTemporaryDir dir; Result result; };
+    Way ways[2];
+    ways[0].options = QStringList{"-j", "1"};
+    ways[1].options = QStringList{"--jobs=4"};
+    for (Way &way : ways) {
+        QVERIFY(way.dir.isValid());
+        const QDir dir(way.dir.path());
+        for (int i = 0; i < 12; ++i)
+            QVERIFY(QFile::copy(m_log, dir.filePath(QStringLiteral("log%1.txt").arg(i, 2, 10, QLatin1Char('0')))));
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("foreign1.txt")), kForeign));
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("foreign2.txt")), kForeign));
+        QVERIFY(writeBytes(dir.filePath(QStringLiteral("big.txt")), big));
+        for (const QString &copy : copies)
+            QVERIFY(writeBytes(dir.filePath(copy), "earlier"));
+        QStringList command = way.options;
+        for (const QString &argument : arguments)
+            command << (argument.startsWith(QLatin1Char('-')) ? argument : dir.filePath(argument));
+        way.result = runBatch(command);
+        way.result.out.replace(way.dir.path(), QLatin1String("DIR"));
+        way.result.err.replace(way.dir.path(), QLatin1String("DIR"));
+    }
+
+    QCOMPARE(ways[1].result.exitCode, ways[0].result.exitCode);
+    QCOMPARE(ways[1].result.out, ways[0].result.out);
+    QCOMPARE(ways[1].result.err, ways[0].result.err);
+    const QStringList files = testsupport::entries(ways[0].dir.path());
+    QCOMPARE(testsupport::entries(ways[1].dir.path()), files);
+    for (const QString &file : files) {
+        QVERIFY2(readBytes(QDir(ways[1].dir.path()).filePath(file)) == readBytes(QDir(ways[0].dir.path()).filePath(file)),
+                 qPrintable(file));
+    }
 }
 
 QTEST_GUILESS_MAIN(TestBatchCommand)

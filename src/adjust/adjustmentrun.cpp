@@ -80,9 +80,16 @@ public:
           m_questions(questions),
           m_tracing(lcAdjustedLines().isDebugEnabled())
     {
-        // Lines written one by one to the debug channel go one by one.
-        if (limits.parallel && !m_tracing && std::thread::hardware_concurrency() > 1)
-            m_blocks.reset(new BlockCopier(m_reader, m_writer, m_memo));
+        // Lines written one by one to the debug channel go one by one. A
+        // second thread pays only where there are blocks enough to share: a
+        // log of a block or two is copied on the calling thread alone, with
+        // no thread to start, wake or wait for, which is what most logs of a
+        // batch are.
+        if (limits.parallel && !m_tracing) {
+            const bool share = std::thread::hardware_concurrency() > 1
+                               && (input.isSequential() || input.size() > 2 * limits.lineBuffer);
+            m_blocks.reset(new BlockCopier(m_reader, m_writer, m_memo, share));
+        }
     }
 
     RunResult copyAll();

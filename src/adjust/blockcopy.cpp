@@ -30,9 +30,11 @@ void waitAwake(std::chrono::milliseconds awake, Done done)
 
 } // namespace
 
-BlockCopier::BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &memo)
+BlockCopier::BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &memo, bool secondThread)
     : m_reader(reader), m_writer(writer), m_memo(memo)
 {
+    if (!secondThread)
+        return;
     try {
         m_worker = std::thread(&BlockCopier::serve, this);
     } catch (const std::system_error &) {

@@ -25,9 +25,10 @@ class LogReader;
 class BlockCopier
 {
 public:
-    // Starts the second thread at once, so that it is up and running by
-    // the time the first block is read; `memo` is the calling thread's.
-    BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &memo);
+    // With `secondThread`, starts the second thread at once, so that it is
+    // up and running by the time the first block is read; without, the
+    // calling thread copies the blocks alone. `memo` is the calling thread's.
+    BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &memo, bool secondThread);
     ~BlockCopier();
     BlockCopier(const BlockCopier &) = delete;
     BlockCopier &operator=(const BlockCopier &) = delete;

@@ -2,12 +2,15 @@
 // line, the very bytes the window writes, without asking anything.
 
 #include "adjustmentrun.h"
+#include "batch.h"
 #include "textencoding.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QThread>
+#include <QVector>
 
 #include <cstdio>
 
@@ -58,6 +61,28 @@ bool nameLostInDecoding(const QString &file)
     return file.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo::exists(file);
 }
 
+// What the batch says of one file: a line for standard output or for
+// standard error.
+struct Report
+{
+    bool written = false;
+    QString line;
+};
+
+Report adjustOne(const QString &file, quarnel::AdjustmentQuestions &answers)
+{
+    if (nameLostInDecoding(file)) {
+        return {false, file + QStringLiteral(": Cannot open file (the name holds bytes that "
+                                             "are not valid %1, the system's encoding, so it "
+                                             "cannot be opened by name; rename the file)")
+                                  .arg(quarnel::TextEncoding::system().name())};
+    }
+    const quarnel::RunOutcome outcome = quarnel::adjustLog(file, answers);
+    if (outcome.result == quarnel::RunResult::Created)
+        return {true, quarnel::statusText(outcome)};
+    return {false, file + QLatin1String(": ") + failureText(outcome)};
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -80,8 +105,15 @@ int main(int argc, char *argv[])
     const QCommandLineOption skipHeaderOption(
         QStringLiteral("skip-header-check"),
         QStringLiteral("Adjust files whose second line lacks \"Conditions log\"."));
+    const QCommandLineOption jobsOption(
+        {QStringLiteral("j"), QStringLiteral("jobs")},
+        QStringLiteral("Adjust up to N files at once (default: one per processor core; 1: one "
+                       "after another). Output comes in the order of the files all the same, and a "
+                       "file and its own copy, or a file given twice, are never adjusted at once."),
+        QStringLiteral("N"));
     parser.addOption(forceOption);
     parser.addOption(skipHeaderOption);
+    parser.addOption(jobsOption);
     parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A condition log to adjust."),
                                  QStringLiteral("FILE..."));
 
@@ -105,25 +137,37 @@ int main(int argc, char *argv[])
         printLine(stderr, QStringLiteral("No file given; see --help."));
         return UsageError;
     }
-
-    OptionAnswers answers(parser.isSet(forceOption), parser.isSet(skipHeaderOption));
-    int exitCode = AllWritten;
-    for (const QString &file : files) {
-        if (nameLostInDecoding(file)) {
-            printLine(stderr, file + QStringLiteral(": Cannot open file (the name holds bytes that "
-                                                    "are not valid %1, the system's encoding, so it "
-                                                    "cannot be opened by name; rename the file)")
-                                         .arg(quarnel::TextEncoding::system().name()));
-            exitCode = SomeFailed;
-            continue;
-        }
-        const quarnel::RunOutcome outcome = quarnel::adjustLog(file, answers);
-        if (outcome.result == quarnel::RunResult::Created) {
-            printLine(stdout, quarnel::statusText(outcome));
-        } else {
-            printLine(stderr, file + QLatin1String(": ") + failureText(outcome));
-            exitCode = SomeFailed;
+    int jobs = QThread::idealThreadCount();
+    if (parser.isSet(jobsOption)) {
+        bool ok = false;
+        jobs = parser.value(jobsOption).toInt(&ok);
+        if (!ok || jobs < 1) {
+            printLine(stderr, QStringLiteral("--jobs wants a whole number of 1 or more, not \"%1\"")
+                                  .arg(parser.value(jobsOption)));
+            return UsageError;
         }
     }
+
+    // The answers are the same for every file and only read: one for all.
+    OptionAnswers answers(parser.isSet(forceOption), parser.isSet(skipHeaderOption));
+    QVector<QStringList> touched;
+    touched.reserve(files.size());
+    if (jobs > 1) {
+        for (const QString &file : files)
+            touched.append(quarnel::pathsTouchedBy(file));
+    } else {
+        touched.fill(QStringList(), files.size()); // one after another: nothing to keep apart
+    }
+    QVector<Report> reports(files.size());
+    int exitCode = AllWritten;
+    quarnel::runInOrder(
+        files.size(), jobs, touched,
+        [&](int i) { reports[i] = adjustOne(files.at(i), answers); },
+        [&](int i) {
+            printLine(reports.at(i).written ? stdout : stderr, reports.at(i).line);
+            if (!reports.at(i).written)
+                exitCode = SomeFailed;
+            reports[i] = Report(); // printed: its memory is not needed
+        });
     return exitCode;
 }
