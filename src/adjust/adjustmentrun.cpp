@@ -68,6 +68,22 @@ QString openInput(QFile &input)
 #endif
 }
 
+// Readings of at most eight ASCII characters, all the memo keeps, read the
+// same in every log, so a thread keeps its memo from run to run: a batch of
+// small logs neither clears nor fills a new table for each.
+ReadingMemo &threadMemo()
+{
+    thread_local ReadingMemo memo;
+    return memo;
+}
+
+// Whether a second thread can run beside this one; asked once.
+bool secondCore()
+{
+    static const bool available = std::thread::hardware_concurrency() > 1;
+    return available;
+}
+
 // One run over an opened input and output.
 class Run
 {
@@ -86,8 +102,7 @@ public:
         // no thread to start, wake or wait for, which is what most logs of a
         // batch are.
         if (limits.parallel && !m_tracing) {
-            const bool share = std::thread::hardware_concurrency() > 1
-                               && (input.isSequential() || input.size() > 2 * limits.lineBuffer);
+            const bool share = secondCore() && (input.isSequential() || input.size() > 2 * limits.lineBuffer);
             m_blocks.reset(new BlockCopier(m_reader, m_writer, m_memo, share));
         }
     }
@@ -110,7 +125,7 @@ private:
     const QString &m_inputPath;
     AdjustmentQuestions &m_questions;
     const bool m_tracing;
-    ReadingMemo m_memo; // shared with the block copy's first thread
+    ReadingMemo &m_memo = threadMemo(); // shared with the block copy's first thread
     std::unique_ptr<BlockCopier> m_blocks; // when the log is copied a block at a time
 };
 

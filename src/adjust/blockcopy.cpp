@@ -35,6 +35,7 @@ BlockCopier::BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &mem
 {
     if (!secondThread)
         return;
+    m_workerMemo.reset(new ReadingMemo);
     try {
         m_worker = std::thread(&BlockCopier::serve, this);
     } catch (const std::system_error &) {
@@ -87,7 +88,7 @@ void BlockCopier::serve()
                 return;
             served = m_rounds;
         }
-        copyBlocks(m_workerMemo, m_workerOut);
+        copyBlocks(*m_workerMemo, m_workerOut);
         {
             const std::lock_guard<std::mutex> lock(m_rounding);
             m_workerBusy = false;

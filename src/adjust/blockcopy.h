@@ -7,6 +7,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
 #include <thread>
 
@@ -46,7 +47,7 @@ private:
     CopyWriter &m_writer;
     ReadingMemo &m_memo;
     QByteArray m_out;
-    ReadingMemo m_workerMemo;
+    std::unique_ptr<ReadingMemo> m_workerMemo; // only with a second thread
     QByteArray m_workerOut;
 
     // The second thread, which copies in each round that copy() starts.

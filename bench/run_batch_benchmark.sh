@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# Times the batch command on many small logs, as a lab adjusts them, against
+# the least a durable copy of each file must do (bench/durable_copy.c: read,
+# write a temporary file beside it, fdatasync, rename), the same without
+# fdatasync, and mawk applying the same rules to every log in one process;
+# in alternating rounds, on a RAM disk and on disk, with medians and ratios;
+# then peak memory with many logs and with few.
+#   bench/run_batch_benchmark.sh [ROUNDS]        (default 5)
+# QUARNEL_BENCH_DIR chooses the on-disk folder (default: a new temporary
+# directory); QUARNEL_BENCH_LOGS and QUARNEL_BENCH_LOG_LINES the batch
+# (default 5000 logs of 1000 data lines).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+rounds=${1:-5}
+logs=${QUARNEL_BENCH_LOGS:-5000}
+log_lines=${QUARNEL_BENCH_LOG_LINES:-1000}
+
+bash tools/install-missing.sh cmake make g++ gcc qtbase5-dev qtbase5-dev-tools mawk time python3
+
+cmake -S . -B build-batch-bench -DCMAKE_BUILD_TYPE=Release -DQUARNEL_BUILD_TESTS=OFF > /dev/null
+cmake --build build-batch-bench --parallel "$(nproc)" --target quarnel-adjust > /dev/null
+adjust=$root/build-batch-bench/src/cli/quarnel-adjust
+copier=$root/build-batch-bench/durable_copy
+cc -O2 -Wall -Wextra -o "$copier" bench/durable_copy.c
+awkprog=$root/bench/adjust_many.awk
+
+disk=${QUARNEL_BENCH_DIR:-$(mktemp -d)}
+ram=$(mktemp -d /dev/shm/quarnel-batch-XXXXXX)
+trap 'rm -rf "$ram"' EXIT
+
+# Whole-process wall time in microseconds.
+elapsed() {
+    local start end
+    start=$(date +%s%N)
+    "$@"
+    end=$(date +%s%N)
+    echo $(((end - start) / 1000))
+}
+median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
+ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%8.2f", x / y }'; }
+
+quiet() { "$@" > /dev/null; }
+
+# Each contender starts from logs without copies; removing them is not timed.
+clear_copies() { find "$1" -name 'quarnel_adjusted.txt' -delete; }
+
+# Alternating rounds in the batch folder $1.
+compare() {
+    local where=$1 files
+    files=("$where"/*/quarnel.txt)
+    : > "$where/t_adjust"; : > "$where/t_serial"; : > "$where/t_durable"; : > "$where/t_atomic"; : > "$where/t_mawk"
+    for _ in $(seq "$rounds"); do
+        clear_copies "$where"; elapsed quiet "$adjust" "${files[@]}" >> "$where/t_adjust"
+        clear_copies "$where"; elapsed quiet "$adjust" -j 1 "${files[@]}" >> "$where/t_serial"
+        clear_copies "$where"; elapsed "$copier" "${files[@]}" >> "$where/t_durable"
+        clear_copies "$where"; elapsed "$copier" --no-sync "${files[@]}" >> "$where/t_atomic"
+        clear_copies "$where"; elapsed mawk -f "$awkprog" "${files[@]}" >> "$where/t_mawk"
+    done
+    local a s d n m
+    a=$(median "$where/t_adjust"); s=$(median "$where/t_serial"); d=$(median "$where/t_durable")
+    n=$(median "$where/t_atomic"); m=$(median "$where/t_mawk")
+    echo "  quarnel-adjust (one job per core)  $(ratio "$a" 1000) ms"
+    echo "  quarnel-adjust -j 1                $(ratio "$s" 1000) ms"
+    echo "  durable copy loop                  $(ratio "$d" 1000) ms"
+    echo "  copy loop without fdatasync        $(ratio "$n" 1000) ms"
+    echo "  mawk -f adjust_many.awk            $(ratio "$m" 1000) ms"
+    echo "  quarnel-adjust / durable copy      $(ratio "$a" "$d") x   (target: $2)"
+    echo "  quarnel-adjust -j 1 / durable copy $(ratio "$s" "$d") x"
+    echo "  quarnel-adjust / copy without sync $(ratio "$a" "$n") x"
+    echo "  mawk / quarnel-adjust              $(ratio "$m" "$a") x"
+}
+
+for where in "$ram" "$disk"; do
+    python3 bench/make_logs.py "$logs" "$log_lines" "$where/batch"
+done
+echo "$logs logs of $log_lines data lines, $(du -sh "$ram/batch" | cut -f1) in all; $(nproc) cores"
+
+# The copies are the same whichever way they are made.
+"$adjust" "$ram"/batch/*/quarnel.txt > /dev/null
+mawk -f "$awkprog" "$ram"/batch/00000/quarnel.txt
+mkdir -p "$ram/check"
+cp "$ram/batch/00000/quarnel_adjusted.txt" "$ram/check/mawk.txt"
+"$adjust" -f "$ram/batch/00000/quarnel.txt" > /dev/null
+if cmp -s "$ram/check/mawk.txt" "$ram/batch/00000/quarnel_adjusted.txt"; then
+    echo "quarnel-adjust and mawk write identical copies"
+else
+    echo "WARNING: quarnel-adjust and mawk copies differ"
+fi
+
+echo
+echo "on a RAM disk ($ram), median wall time over $rounds alternating rounds:"
+compare "$ram/batch" "at most 1.5"
+echo
+echo "on disk ($disk), median wall time over $rounds alternating rounds:"
+compare "$disk/batch" "at most 1.0"
+
+# Peak memory: with many logs no more than with few, but for each worker.
+peak() {
+    : > "$ram/peaks"
+    for _ in 1 2 3; do
+        /usr/bin/time -f %M -a -o "$ram/peaks" "$adjust" -f "$@" > /dev/null
+    done
+    median "$ram/peaks"
+}
+all=("$ram"/batch/*/quarnel.txt)
+many=$(peak "${all[@]}"); few=$(peak "${all[@]:0:50}")
+echo
+echo "peak resident memory: $many KiB with ${#all[@]} logs, $few KiB with 50 (difference $((many - few)) KiB)"
