@@ -91,7 +91,7 @@ void TestAdjustmentRun::writesCopyOfFixture()
     const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
     QCOMPARE(int(outcome.result), int(RunResult::Created));
     QCOMPARE(outcome.outputPath, output);
-    QCOMPARE(statusText(outcome), QLatin1String("Created file ") + output);
+    QCOMPARE(statusText(outcome), QLatin1String("Created file ") + QDir::toNativeSeparators(output));
     QCOMPARE(readCopy(output), readBytes(testsupport::fixture("quarnel_expected.txt")));
     QCOMPARE(readBytes(input), before);
     QVERIFY(answers.asked.isEmpty());

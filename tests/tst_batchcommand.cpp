@@ -74,7 +74,7 @@ void TestBatchCommand::writesSameCopyAsWindow()
 {
     const Result result = runBatch({m_log});
     QCOMPARE(result.exitCode, 0);
-    QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(m_copy));
+    QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(QDir::toNativeSeparators(m_copy)));
     QCOMPARE(result.err, QString()); // no per-line debug messages
     QCOMPARE(testsupport::readCopy(m_copy), readBytes(testsupport::fixture("quarnel_expected.txt")));
     QCOMPARE(readBytes(m_log), readBytes(testsupport::fixture("quarnel.txt")));
@@ -113,12 +113,12 @@ void TestBatchCommand::refusesAndOverrides()
     QCOMPARE(result.exitCode, exitCode);
     QCOMPARE(readBytes(m_log), before);
     if (exitCode == 0) {
-        QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(m_copy));
+        QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(QDir::toNativeSeparators(m_copy)));
         QCOMPARE(result.err, QString());
         QVERIFY(readBytes(m_copy) != "earlier");
     } else {
         QCOMPARE(result.out, QString());
-        QVERIFY2(result.err.startsWith(m_log + QLatin1String(": ")), qPrintable(result.err));
+        QVERIFY2(result.err.startsWith(QDir::toNativeSeparators(m_log) + QLatin1String(": ")), qPrintable(result.err));
         QVERIFY2(result.err.contains(error), qPrintable(result.err));
         QCOMPARE(readBytes(m_copy), situation == QLatin1String("copy") ? QByteArray("earlier") : QByteArray("<unreadable>"));
     }
@@ -134,12 +134,12 @@ void TestBatchCommand::goesOnAfterAFailure()
     const Result result = runBatch({QStringLiteral("--force"), missing, m_log, second});
 
     QCOMPARE(result.exitCode, 1);
-    QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(m_copy));
+    QCOMPARE(result.out, QStringLiteral("Created file %1\n").arg(QDir::toNativeSeparators(m_copy)));
     // What the system says of a missing file is its own affair.
     const QStringList errors = result.err.split(QLatin1Char('\n'));
     QCOMPARE(errors.size(), 3);
-    QVERIFY2(errors.at(0).startsWith(missing + QLatin1String(": Cannot open file (")), qPrintable(result.err));
-    QCOMPARE(errors.at(1), second + QLatin1String(": Cannot open output file (a folder of that name is in the way)"));
+    QVERIFY2(errors.at(0).startsWith(QDir::toNativeSeparators(missing) + QLatin1String(": Cannot open file (")), qPrintable(result.err));
+    QCOMPARE(errors.at(1), QDir::toNativeSeparators(second) + QLatin1String(": Cannot open output file (a folder of that name is in the way)"));
     QCOMPARE(errors.at(2), QString());
 }
 
@@ -248,8 +248,8 @@ void TestBatchCommand::severalAtOnceAsOneAfterAnother()
         for (const QString &argument : arguments)
             command << (argument.startsWith(QLatin1Char('-')) ? argument : dir.filePath(argument));
         way.result = runBatch(command);
-        way.result.out.replace(way.dir.path(), QLatin1String("DIR"));
-        way.result.err.replace(way.dir.path(), QLatin1String("DIR"));
+        way.result.out.replace(QDir::toNativeSeparators(way.dir.path()), QLatin1String("DIR"));
+        way.result.err.replace(QDir::toNativeSeparators(way.dir.path()), QLatin1String("DIR"));
     }
 
     QCOMPARE(ways[1].result.exitCode, ways[0].result.exitCode);

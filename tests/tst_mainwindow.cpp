@@ -3,6 +3,7 @@
 
 #include "dialoganswerer.h"
 #include "mainwindow.h"
+#include "statuslabel.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -113,6 +114,8 @@ private slots:
     void aboutBoxBlocksWindow();
     void adjustment_data();
     void adjustment();
+    void longStatusShowsBothEnds_data();
+    void longStatusShowsBothEnds();
 
 private:
     QLabel *status() const { return m_window->findChild<QLabel *>(QStringLiteral("label")); }
@@ -342,7 +345,7 @@ void TestMainWindow::adjustment()
     QCOMPARE(seen.dialogs, expectedDialogs.mid(0, answers.size()));
 
     if (expectedStatus.contains(QLatin1String("%1")))
-        expectedStatus = expectedStatus.arg(output);
+        expectedStatus = expectedStatus.arg(QDir::toNativeSeparators(output));
     QCOMPARE(status()->text(), expectedStatus);
     QCOMPARE(status()->styleSheet(), expectedStyle);
     QCOMPARE(readBytes(input), inputBefore);
@@ -354,6 +357,48 @@ void TestMainWindow::adjustment()
         QCOMPARE(testsupport::readCopy(output), QByteArray("Some other file\nwith lines\n2\t16.1\t5\n"));
     else
         QCOMPARE(testsupport::readCopy(output), readBytes(testsupport::fixture(qPrintable(expectedCopy))));
+}
+
+// A status longer than the window is shown with its middle left out:
+// "Created file" and the copy's name stay in view, the whole text is the
+// label's text and its tool tip. A short one is shown whole, without a tip.
+void TestMainWindow::longStatusShowsBothEnds_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("shortened");
+
+    QTest::newRow("real path") << QDir::toNativeSeparators(QStringLiteral(
+        "Created file /home/ana/Documents/Measurements/Station 12 North Ridge/2026/December/quarnel_adjusted.txt"))
+                               << true;
+    QTest::newRow("short") << "Cannot open file" << false;
+}
+
+void TestMainWindow::longStatusShowsBothEnds()
+{
+    QFETCH(QString, text);
+    QFETCH(bool, shortened);
+    auto *label = qobject_cast<StatusLabel *>(status());
+    QVERIFY(label);
+    // The size Windows gives its windows' text (the offscreen platform's own
+    // default is 12 points).
+    QFont font = label->font();
+    font.setPointSize(9);
+    label->setFont(font);
+
+    label->setText(text);
+    label->repaint();
+
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->isElided(), shortened);
+    QCOMPARE(label->toolTip(), shortened ? text : QString());
+    const QString shown = label->shownText();
+    QVERIFY(label->fontMetrics().boundingRect(shown).width() <= label->contentsRect().width());
+    QVERIFY2(shown.contains(QChar(0x2026)) == shortened, qPrintable(shown));
+    QVERIFY2(shown.contains(QDir::toNativeSeparators(QStringLiteral("/home/"))) || !shortened, qPrintable(shown));
+    QVERIFY2(shown.startsWith(QLatin1String("Created file ")) || !shortened, qPrintable(shown));
+    QVERIFY2(shown.endsWith(QLatin1String("quarnel_adjusted.txt")) || !shortened, qPrintable(shown));
+    // The window keeps its size: the label does not grow to the text.
+    QCOMPARE(m_window->size(), QSize(300, 100));
 }
 
 QTEST_MAIN(TestMainWindow)

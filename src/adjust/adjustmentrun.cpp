@@ -7,6 +7,7 @@
 #include "logreader.h"
 #include "plannedlinecopy.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
@@ -326,7 +327,8 @@ QString statusText(const RunOutcome &outcome)
 {
     switch (outcome.result) {
     case RunResult::Created:
-        return QLatin1String("Created file ") + outcome.outputPath;
+        // Paths are shown as the system writes them (backslashes on Windows).
+        return QLatin1String("Created file ") + QDir::toNativeSeparators(outcome.outputPath);
     case RunResult::InputUnopenable:
         return QStringLiteral("Cannot open file");
     case RunResult::ReadFailed:

@@ -7,6 +7,7 @@
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QThread>
@@ -43,7 +44,8 @@ QString failureText(const quarnel::RunOutcome &outcome)
 {
     switch (outcome.result) {
     case quarnel::RunResult::OverwriteDeclined:
-        return QStringLiteral("%1 already exists; --force replaces it").arg(outcome.outputPath);
+        return QStringLiteral("%1 already exists; --force replaces it")
+            .arg(QDir::toNativeSeparators(outcome.outputPath));
     case quarnel::RunResult::AbortedAtHeader:
         return QStringLiteral("the second line does not contain \"Conditions log\", so this "
                               "may not be a condition log; --skip-header-check adjusts it anyway");
@@ -71,8 +73,9 @@ struct Report
 
 Report adjustOne(const QString &file, quarnel::AdjustmentQuestions &answers)
 {
+    const QString shown = QDir::toNativeSeparators(file);
     if (nameLostInDecoding(file)) {
-        return {false, file + QStringLiteral(": Cannot open file (the name holds bytes that "
+        return {false, shown + QStringLiteral(": Cannot open file (the name holds bytes that "
                                              "are not valid %1, the system's encoding, so it "
                                              "cannot be opened by name; rename the file)")
                                   .arg(quarnel::TextEncoding::system().name())};
@@ -80,7 +83,7 @@ Report adjustOne(const QString &file, quarnel::AdjustmentQuestions &answers)
     const quarnel::RunOutcome outcome = quarnel::adjustLog(file, answers);
     if (outcome.result == quarnel::RunResult::Created)
         return {true, quarnel::statusText(outcome)};
-    return {false, file + QLatin1String(": ") + failureText(outcome)};
+    return {false, shown + QLatin1String(": ") + failureText(outcome)};
 }
 
 } // namespace
