@@ -1,3 +1,4 @@
+#include "displayscaling.h"
 #include "mainwindow.h"
 
 #include <QApplication>
@@ -5,6 +6,7 @@
 
 int main(int argc, char *argv[])
 {
+    enableDisplayScaling();
     QApplication app(argc, argv);
     // Every window without an icon of its own shows this one, message boxes included.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quarnelAdjuster_Icon.ico")));
