@@ -3,7 +3,7 @@
 quarnelAdjuster.exe is a GUI-subsystem program whose icon group IDI_ICON1
 (US English) holds, byte for byte, the images of the ICO file, and whose
 version record says what the project's version says; quarnel-adjust.exe is a
-console program. Both keep the linker's ASLR and DEP marks and carry the
+console program. Both carry an application manifest, keep the linker's ASLR and DEP marks and carry the
 stack protector, and the portable zip holds the license and the notices of
 everything linked in.
 
@@ -13,6 +13,7 @@ import struct
 import subprocess
 import sys
 import zipfile
+from xml.etree import ElementTree
 
 US_ENGLISH = 1033
 failures = []
@@ -49,6 +50,34 @@ def check_hardening(exe):
     symbols = subprocess.run(["x86_64-w64-mingw32-nm", exe], check=True,
                              capture_output=True, text=True).stdout
     check(" __stack_chk_fail" in symbols, f"{exe} has no stack protector")
+
+
+MANIFEST_OS = {
+    "{35138b9a-5d96-4fbd-8e2d-a2440225f93a}": "Windows 7",
+    "{4a2f28e3-53b9-4441-ba9c-d69d4a4a6e38}": "Windows 8",
+    "{1f676c76-80e1-4239-95bb-83d0f6d0da78}": "Windows 8.1",
+    "{8e0f7a12-bfb3-4fe8-b9a5-48fd50a15a9a}": "Windows 10 and 11",
+}
+
+
+def check_manifest(exe):
+    """The application manifest: Windows 7 to 11, long paths, per-monitor v2
+    DPI awareness, run as the invoker, and no UTF-8 code page."""
+    raw = resource(exe, 24, 1)
+    if raw is None:
+        failures.append(f"{exe} has no application manifest")
+        return
+    root = ElementTree.fromstring(raw)
+    supported = {element.get("Id") for element in root.iter("{urn:schemas-microsoft-com:compatibility.v1}supportedOS")}
+    for guid, name in MANIFEST_OS.items():
+        check(guid in supported, f"{exe}: the manifest does not name {name}")
+    settings = {element.tag.split("}")[1]: (element.text or "").strip() for element in root.iter()
+                if "WindowsSettings" in element.tag}
+    check(settings.get("longPathAware") == "true", f"{exe}: not long-path aware: {settings}")
+    check(settings.get("dpiAwareness") == "PerMonitorV2", f"{exe}: DPI awareness {settings}")
+    check("activeCodePage" not in settings, f"{exe}: the manifest sets a code page")
+    levels = [element.get("level") for element in root.iter("{urn:schemas-microsoft-com:asm.v3}requestedExecutionLevel")]
+    check(levels == ["asInvoker"], f"{exe}: execution level {levels}")
 
 
 def check_zip(path, version):
@@ -165,6 +194,8 @@ def main():
     check_version(gui, version)
     check_hardening(gui)
     check_hardening(console)
+    check_manifest(gui)
+    check_manifest(console)
     check_zip(package, version)
     if failures:
         print("\n".join(failures))

@@ -53,6 +53,7 @@ private slots:
     void explainsNameNotInSystemEncoding();
     void usage_data();
     void usage();
+    void expandsWildcardsOnWindows();
     void severalAtOnceAsOneAfterAnother_data();
     void severalAtOnceAsOneAfterAnother();
 
@@ -195,6 +196,30 @@ void TestBatchCommand::usage()
     QCOMPARE(result.exitCode, exitCode);
     QVERIFY2((result.out + result.err).contains(output), qPrintable(result.out + result.err));
     QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
+}
+
+// Windows' shell leaves patterns to the program, which expands them as
+// Windows' own console programs do.
+void TestBatchCommand::expandsWildcardsOnWindows()
+{
+#ifndef Q_OS_WIN
+    QSKIP("elsewhere the shell expands patterns before the program starts");
+#else
+    const QDir dir(m_dir->path());
+    for (const char *site : {"site-b", "site-a"}) {
+        QVERIFY(dir.mkdir(QLatin1String(site)));
+        QVERIFY(QFile::copy(m_log, dir.filePath(QLatin1String(site) + QLatin1String("/quarnel.txt"))));
+    }
+    const QString root = QDir::toNativeSeparators(m_dir->path());
+
+    const Result result = runBatch({root + QLatin1String("\\*\\quarnel.txt"), root + QLatin1String("\\none?.txt")});
+
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.out, QStringLiteral("Created file %1\\site-a\\quarnel_adjusted.txt\n"
+                                        "Created file %1\\site-b\\quarnel_adjusted.txt\n").arg(root));
+    QCOMPARE(result.err, root + QLatin1String("\\none?.txt: no file matches\n"));
+    QVERIFY(!QFileInfo::exists(m_copy)); // the log beside the folders is no match
+#endif
 }
 
 // Files adjusted several at once give the very copies, lines and exit

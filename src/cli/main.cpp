@@ -3,6 +3,7 @@
 
 #include "adjustmentrun.h"
 #include "batch.h"
+#include "wildcards.h"
 #include "textencoding.h"
 
 #include <QCommandLineParser>
@@ -135,7 +136,7 @@ int main(int argc, char *argv[])
                               + QCoreApplication::applicationVersion());
         return AllWritten;
     }
-    const QStringList files = parser.positionalArguments();
+    QStringList files = parser.positionalArguments();
     if (files.isEmpty()) {
         printLine(stderr, QStringLiteral("No file given; see --help."));
         return UsageError;
@@ -151,6 +152,20 @@ int main(int argc, char *argv[])
         }
     }
 
+    // Windows' shell hands patterns over as they are: its programs expand
+    // them. A pattern that matches nothing stays, to be reported.
+    QStringList unmatched;
+#ifdef Q_OS_WIN
+    QStringList expanded;
+    for (const QString &argument : files) {
+        const QStringList matches = quarnel::expandWildcards(argument);
+        if (matches.isEmpty())
+            unmatched << argument;
+        expanded << (matches.isEmpty() ? QStringList(argument) : matches);
+    }
+    files = expanded;
+#endif
+
     // The answers are the same for every file and only read: one for all.
     OptionAnswers answers(parser.isSet(forceOption), parser.isSet(skipHeaderOption));
     QVector<QStringList> touched;
@@ -165,7 +180,11 @@ int main(int argc, char *argv[])
     int exitCode = AllWritten;
     quarnel::runInOrder(
         files.size(), jobs, touched,
-        [&](int i) { reports[i] = adjustOne(files.at(i), answers); },
+        [&](int i) {
+            reports[i] = unmatched.contains(files.at(i))
+                             ? Report{false, QDir::toNativeSeparators(files.at(i)) + QLatin1String(": no file matches")}
+                             : adjustOne(files.at(i), answers);
+        },
         [&](int i) {
             printLine(reports.at(i).written ? stdout : stderr, reports.at(i).line);
             if (!reports.at(i).written)
