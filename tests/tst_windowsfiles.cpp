@@ -42,6 +42,9 @@ private slots:
     }
     void readErrorIsReported();
     void fullDiskLeavesNoPartialCopy();
+    void heldByAnotherProgram_data();
+    void heldByAnotherProgram();
+    void longPathIsAdjusted();
 };
 
 void TestWindowsFiles::readErrorIsReported()
@@ -106,6 +109,78 @@ void TestWindowsFiles::fullDiskLeavesNoPartialCopy()
                           QStringLiteral("quarnel_adjusted.txt")}));
     QFile::remove(path);
     QFile::remove(output);
+}
+
+// Another program holds the log or the earlier copy, as Windows programs
+// do: a brief hold of the copy is waited out, a lasting one fails cleanly and
+// says why, a log shared for reading is read, one kept to itself is not.
+void TestWindowsFiles::heldByAnotherProgram_data()
+{
+    QTest::addColumn<QString>("held");    // "log" or "copy"
+    QTest::addColumn<QString>("share");   // what the holder lets others do
+    QTest::addColumn<int>("milliseconds");
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason"); // a part of it
+
+    QTest::newRow("copy scanned for half a second") << "copy" << "read" << 500 << int(RunResult::Created) << "";
+    QTest::newRow("copy open in a spreadsheet") << "copy" << "read" << 8000 << int(RunResult::WriteFailed)
+                                                << "another program has";
+    QTest::newRow("log being recorded") << "log" << "readwrite" << 8000 << int(RunResult::Created) << "";
+    QTest::newRow("log kept to itself") << "log" << "none" << 8000 << int(RunResult::InputUnopenable)
+                                        << "in use by another program";
+}
+
+void TestWindowsFiles::heldByAnotherProgram()
+{
+    QFETCH(QString, held);
+    QFETCH(QString, share);
+    QFETCH(int, milliseconds);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    ScratchDir dir;
+    const QString path = dir.write(QStringLiteral("quarnel.txt"), kLog);
+    const QString output = dir.write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    QProcess holder;
+    holder.start(QStringLiteral(QUARNEL_HOLDFILE),
+                 {QDir::toNativeSeparators(held == QLatin1String("log") ? path : output), share,
+                  QString::number(milliseconds)});
+    QVERIFY(holder.waitForReadyRead(30000));
+    QCOMPARE(holder.readAllStandardOutput().trimmed(), QByteArray("held"));
+    ScriptedAnswers answers;
+    answers.replace = true;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+    holder.kill();
+    holder.waitForFinished();
+
+    QCOMPARE(int(outcome.result), result);
+    QVERIFY2(outcome.reason.contains(reason), qPrintable(outcome.reason));
+    QCOMPARE(readBytes(path), kLog);
+    if (result == int(RunResult::Created))
+        QCOMPARE(testsupport::readCopy(output), referenceCopy(kLog));
+    else
+        QCOMPARE(readBytes(output), QByteArray("earlier"));
+    // No temporary file is left behind.
+    QCOMPARE(testsupport::entries(dir.path()).size(), 2);
+}
+
+// Paths past Windows' old limit of 260 characters are read and written.
+void TestWindowsFiles::longPathIsAdjusted()
+{
+    ScratchDir dir;
+    QString folder = dir.path();
+    while (folder.size() < 280)
+        folder += QStringLiteral("/Station 12 North Ridge");
+    QVERIFY(QDir().mkpath(folder));
+    const QString path = folder + QStringLiteral("/quarnel.txt");
+    QVERIFY(path.size() > 260);
+    QVERIFY(testsupport::writeBytes(path, kLog));
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    QCOMPARE(testsupport::readCopy(outcome.outputPath), referenceCopy(kLog));
 }
 
 QTEST_GUILESS_MAIN(TestWindowsFiles)

@@ -2,6 +2,7 @@
 
 #include "blockcopy.h"
 #include "copywriter.h"
+#include "fileaccess.h"
 #include "linerule.h"
 #include "linescanner.h"
 #include "logreader.h"
@@ -17,13 +18,6 @@
 #include <string_view>
 #include <thread>
 
-#include <cerrno>
-
-#ifdef Q_OS_UNIX
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 namespace quarnel {
 
@@ -41,32 +35,6 @@ bool hasLogHeader(const char *begin, const char *end)
 void traceLine(const char *begin, qint64 size)
 {
     qCDebug(lcAdjustedLines) << QString::fromLocal8Bit(begin, int(size));
-}
-
-// Opens the log; on failure, says why.
-QString openInput(QFile &input)
-{
-#ifdef Q_OS_UNIX
-    // Opened without waiting, so that a FIFO that nobody writes to reads as
-    // empty instead of blocking the run for ever; then read as usual.
-    const int fd = ::open(QFile::encodeName(input.fileName()).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return qt_error_string(errno);
-    struct stat status;
-    QString problem;
-    if (::fstat(fd, &status) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-        problem = qt_error_string(errno);
-    else if (S_ISDIR(status.st_mode))
-        problem = QStringLiteral("it is a folder");
-    else if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        problem = input.errorString();
-    if (!problem.isEmpty())
-        ::close(fd);
-    return problem;
-#else
-    return input.open(QIODevice::ReadOnly) ? QString() : input.errorString();
-#endif
 }
 
 // Readings of at most eight ASCII characters, all the memo keeps, read the
@@ -318,7 +286,16 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
     default:
         return {result, outputPath};
     }
-    if (!run.flush() || !output.commit())
+    if (!run.flush())
+        return {RunResult::WriteFailed, outputPath, output.errorString()};
+    // The earlier copy may be held for a moment by another program.
+    const QString held = waitUntilReplaceable(outputPath);
+    if (!held.isEmpty()) {
+        output.cancelWriting();
+        output.commit(); // only removes what was written
+        return {RunResult::WriteFailed, outputPath, held};
+    }
+    if (!output.commit())
         return {RunResult::WriteFailed, outputPath, output.errorString()};
     return {RunResult::Created, outputPath};
 }
