@@ -11,7 +11,7 @@ findings=$build/fuzz-findings
 mkdir -p "$findings"
 
 failed=0
-for name in numbertext linerule adjustmentrun; do
+for name in numbertext linerule adjustmentrun batch; do
     # The corpus grows in a copy; the committed seeds stay as they are.
     corpus=$build/fuzz-corpus/$name
     mkdir -p "$corpus"

@@ -25,10 +25,12 @@ wait_for_window() {
 }
 
 # In the window $1 (QuarnelAdjuster under Wine), picks the log $2, a Linux
-# path, through Wine's file dialog, and waits for the copy $3 to appear.
+# path, through Wine's file dialog, and waits for the copy $3 to appear. $4,
+# if given, is the display's scale in per cent (the button moves with it).
 adjust_under_wine() {
-    local dialog
-    xdotool mousemove --window "$1" 75 30 click 1 # Select file to correct
+    local dialog scale=${4:-100}
+    # Select file to correct
+    xdotool mousemove --window "$1" $((75 * scale / 100)) $((30 * scale / 100)) click 1
     dialog=$(wait_for_window "Select file to adjust")
     [ -n "$dialog" ] || return 1
     sleep 1
