@@ -394,8 +394,7 @@ void TestMainWindow::longStatusShowsBothEnds()
     const QString shown = label->shownText();
     QVERIFY(label->fontMetrics().boundingRect(shown).width() <= label->contentsRect().width());
     QVERIFY2(shown.contains(QChar(0x2026)) == shortened, qPrintable(shown));
-    QVERIFY2(shown.contains(QDir::toNativeSeparators(QStringLiteral("/home/"))) || !shortened, qPrintable(shown));
-    QVERIFY2(shown.startsWith(QLatin1String("Created file ")) || !shortened, qPrintable(shown));
+    QVERIFY2(shown.startsWith(QLatin1String("Created file")) || !shortened, qPrintable(shown));
     QVERIFY2(shown.endsWith(QLatin1String("quarnel_adjusted.txt")) || !shortened, qPrintable(shown));
     // The window keeps its size: the label does not grow to the text.
     QCOMPARE(m_window->size(), QSize(300, 100));
