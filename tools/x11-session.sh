@@ -1,12 +1,12 @@
 # Sourced by the scripts that drive real windows on a virtual X server: the
 # smoke tests, the installer test and the screenshot script.
 
-# Runs the calling script again on a virtual X server of its own, unless it
-# already runs on one: under_xvfb "$0" "$@"
+# Runs the calling script again on a virtual X server of its own, a display
+# at 100 % (96 DPI), unless it already runs on one: under_xvfb "$0" "$@"
 under_xvfb() {
     if [ -z "${DISPLAY:-}" ] || [ -z "${QUARNEL_UNDER_XVFB:-}" ]; then
         export QUARNEL_UNDER_XVFB=1
-        exec xvfb-run -a -s "-screen 0 1024x768x24" "$@"
+        exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$@"
     fi
     unset QT_QPA_PLATFORM
 }
