@@ -21,14 +21,16 @@ namespace quarnel {
 QString openInput(QFile &input)
 {
     // Opened without waiting, so that a FIFO that nobody writes to reads as
-    // empty instead of blocking the run for ever; then read as usual.
+    // empty instead of blocking the run for ever; then read as usual (a
+    // regular file never waits, so it is left as it is).
     const int fd = ::open(QFile::encodeName(input.fileName()).constData(),
                           O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return qt_error_string(errno);
     struct stat status;
     QString problem;
-    if (::fstat(fd, &status) != 0 || ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
+    if (::fstat(fd, &status) != 0
+        || (!S_ISREG(status.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0))
         problem = qt_error_string(errno);
     else if (S_ISDIR(status.st_mode))
         problem = QStringLiteral("it is a folder");

@@ -3,8 +3,13 @@
 #include "adjustmentrun.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QHash>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#endif
 
 #include <algorithm>
 #include <condition_variable>
@@ -16,25 +21,6 @@
 namespace quarnel {
 
 namespace {
-
-// A path as the file system resolves it: links and "..", and on Windows the
-// case of the letters, make no difference. A file that does not exist yet
-// is named by its folder's resolved path.
-QString resolved(const QString &path)
-{
-    const QFileInfo info(path);
-    QString key = info.canonicalFilePath();
-    if (key.isEmpty() || info.isSymLink()) {
-        // The run replaces a link at the copy's place, never its target.
-        const QString folder = QFileInfo(info.absolutePath()).canonicalFilePath();
-        key = QDir::cleanPath((folder.isEmpty() ? info.absolutePath() : folder) + QLatin1Char('/')
-                              + info.fileName());
-    }
-#ifdef Q_OS_WIN
-    key = key.toCaseFolded();
-#endif
-    return key;
-}
 
 // Which job may run next, and which results may be reported.
 class Schedule
@@ -103,9 +89,44 @@ private:
 
 } // namespace
 
-QStringList pathsTouchedBy(const QString &file)
+QString TouchedPaths::folderKey(const QString &folder)
 {
-    return {resolved(file), resolved(adjustedPath(file))};
+    const auto known = m_folders.constFind(folder);
+    if (known != m_folders.constEnd())
+        return known.value();
+#ifdef Q_OS_UNIX
+    // Its device and inode: one call, whatever links lead to it.
+    struct stat status;
+    const QString key = ::stat(QFile::encodeName(folder).constData(), &status) == 0
+                            ? QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino)
+                            : folder;
+#else
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString key = (canonical.isEmpty() ? folder : canonical).toCaseFolded();
+#endif
+    m_folders.insert(folder, key);
+    return key;
+}
+
+QString TouchedPaths::entryKey(const QString &path)
+{
+    const QFileInfo info(path);
+#ifdef Q_OS_WIN
+    const QString name = info.fileName().toCaseFolded();
+#else
+    const QString name = info.fileName();
+#endif
+    return folderKey(QDir::cleanPath(info.absolutePath())) + QLatin1Char('/') + name;
+}
+
+QStringList TouchedPaths::of(const QString &file)
+{
+    // The copy is an entry beside the log: the run replaces whatever is
+    // there, a link included, never what a link leads to. The log is read
+    // where it is, through a link if it is one.
+    const QFileInfo log(file);
+    const QString read = log.isSymLink() && !log.canonicalFilePath().isEmpty() ? log.canonicalFilePath() : file;
+    return {entryKey(read), entryKey(adjustedPath(file))};
 }
 
 void runInOrder(int count, int workers, const QVector<QStringList> &touched,

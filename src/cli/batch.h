@@ -1,6 +1,7 @@
 #ifndef QUARNEL_BATCH_H
 #define QUARNEL_BATCH_H
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVector>
@@ -9,9 +10,20 @@
 
 namespace quarnel {
 
-// The paths a run over `file` reads or writes, spelled so that two runs that
-// touch the same file give the same string: the log and its copy.
-QStringList pathsTouchedBy(const QString &file);
+// The files a run over a log reads and writes, the log and its copy, named
+// so that two runs that touch the same file name it alike, whatever links
+// or ".." lead to it: by the folder's identity (asked once per folder) and
+// the name in it.
+class TouchedPaths
+{
+public:
+    QStringList of(const QString &file);
+
+private:
+    QString folderKey(const QString &folder);
+    QString entryKey(const QString &path);
+    QHash<QString, QString> m_folders;
+};
 
 // Runs jobs 0 to count - 1 on up to `workers` threads (the calling thread
 // among them), and calls `report` for each job in job order, as soon as the

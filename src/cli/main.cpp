@@ -171,8 +171,9 @@ int main(int argc, char *argv[])
     QVector<QStringList> touched;
     touched.reserve(files.size());
     if (jobs > 1) {
+        quarnel::TouchedPaths paths;
         for (const QString &file : files)
-            touched.append(quarnel::pathsTouchedBy(file));
+            touched.append(paths.of(file));
     } else {
         touched.fill(QStringList(), files.size()); // one after another: nothing to keep apart
     }
