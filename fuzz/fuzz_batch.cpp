@@ -4,7 +4,6 @@
 
 #include "batch.h"
 
-#include <QStringList>
 #include <QVector>
 
 #include <atomic>
@@ -34,14 +33,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     // two of a few paths, so that many share one.
     const int workers = 1 + data[0] % 4;
     const int count = int(std::min<std::size_t>(size - 1, 48));
-    QVector<QStringList> touched;
+    QVector<QVector<quarnel::FileKey>> touched;
     for (int i = 0; i < count; ++i) {
         const std::uint8_t b = data[1 + i];
-        touched.append({QStringLiteral("p%1").arg(b % 6), QStringLiteral("q%1").arg(b / 6 % 6)});
+        touched.append({quarnel::FileKey(b % 6), quarnel::FileKey(6 + b / 6 % 6)});
     }
 
     std::mutex mutex;
-    std::set<QString> inUse;
+    std::set<quarnel::FileKey> inUse;
     std::vector<int> ran(std::size_t(count), 0);
     std::vector<int> finishedAt(std::size_t(count), -1);
     int finished = 0;
@@ -51,17 +50,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         [&](int job) {
             {
                 const std::lock_guard<std::mutex> lock(mutex);
-                for (const QString &path : touched.at(job)) {
+                for (const quarnel::FileKey path : touched.at(job)) {
                     if (inUse.count(path))
                         fail("two jobs that share a path ran at once");
                 }
-                for (const QString &path : touched.at(job))
+                for (const quarnel::FileKey path : touched.at(job))
                     inUse.insert(path);
                 ++ran[std::size_t(job)];
             }
             std::this_thread::yield();
             const std::lock_guard<std::mutex> lock(mutex);
-            for (const QString &path : touched.at(job))
+            for (const quarnel::FileKey path : touched.at(job))
                 inUse.erase(path);
             finishedAt[std::size_t(job)] = finished++;
         },
@@ -78,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             fail("a job did not run exactly once");
         for (int j = 0; j < i; ++j) {
             bool shared = false;
-            for (const QString &path : touched.at(i))
+            for (const quarnel::FileKey path : touched.at(i))
                 shared = shared || touched.at(j).contains(path);
             if (shared && finishedAt[std::size_t(j)] > finishedAt[std::size_t(i)])
                 fail("of two jobs that share a path, the later finished first");

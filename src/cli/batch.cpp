@@ -26,14 +26,14 @@ namespace {
 class Schedule
 {
 public:
-    Schedule(int count, const QVector<QStringList> &touched)
+    Schedule(int count, const QVector<QVector<FileKey>> &touched)
         : m_state(std::size_t(count), Waiting), m_before(std::size_t(count)), m_waiting(count)
     {
         // Each job waits for the last earlier job that touched each of its
         // paths; that one waits for the one before it, and so on.
-        QHash<QString, int> lastToucher;
-        for (int job = 0; job < count; ++job) {
-            for (const QString &path : touched.at(job)) {
+        QHash<FileKey, int> lastToucher;
+        for (int job = 0; job < count && !touched.isEmpty(); ++job) {
+            for (const FileKey path : touched.at(job)) {
                 const auto earlier = lastToucher.constFind(path);
                 if (earlier != lastToucher.constEnd() && earlier.value() != job)
                     m_before[std::size_t(job)].push_back(earlier.value());
@@ -119,17 +119,32 @@ QString TouchedPaths::entryKey(const QString &path)
     return folderKey(QDir::cleanPath(info.absolutePath())) + QLatin1Char('/') + name;
 }
 
-QStringList TouchedPaths::of(const QString &file)
+namespace {
+
+// FNV-1a over the text's UTF-16 units.
+FileKey keyOf(const QString &text)
+{
+    FileKey key = 14695981039346656037u;
+    for (const QChar c : text) {
+        key ^= c.unicode();
+        key *= 1099511628211u;
+    }
+    return key;
+}
+
+} // namespace
+
+QVector<FileKey> TouchedPaths::of(const QString &file)
 {
     // The copy is an entry beside the log: the run replaces whatever is
     // there, a link included, never what a link leads to. The log is read
     // where it is, through a link if it is one.
     const QFileInfo log(file);
     const QString read = log.isSymLink() && !log.canonicalFilePath().isEmpty() ? log.canonicalFilePath() : file;
-    return {entryKey(read), entryKey(adjustedPath(file))};
+    return {keyOf(entryKey(read)), keyOf(entryKey(adjustedPath(file)))};
 }
 
-void runInOrder(int count, int workers, const QVector<QStringList> &touched,
+void runInOrder(int count, int workers, const QVector<QVector<FileKey>> &touched,
                 const std::function<void(int)> &run, const std::function<void(int)> &report)
 {
     Schedule schedule(count, touched);

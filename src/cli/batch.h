@@ -10,14 +10,20 @@
 
 namespace quarnel {
 
+// A file as a number: two runs that touch the same file give the same
+// number. Two different files very rarely do too, which only makes their
+// runs wait for each other.
+using FileKey = quint64;
+
 // The files a run over a log reads and writes, the log and its copy, named
 // so that two runs that touch the same file name it alike, whatever links
 // or ".." lead to it: by the folder's identity (asked once per folder) and
-// the name in it.
+// the name in it. Kept as numbers, so that a batch of thousands of files
+// takes little memory for them.
 class TouchedPaths
 {
 public:
-    QStringList of(const QString &file);
+    QVector<FileKey> of(const QString &file);
 
 private:
     QString folderKey(const QString &folder);
@@ -27,12 +33,12 @@ private:
 
 // Runs jobs 0 to count - 1 on up to `workers` threads (the calling thread
 // among them), and calls `report` for each job in job order, as soon as the
-// job and every job before it are done. Two jobs that touch a path in common
-// (`touched`, one list a job) never run at the same time: the later starts
+// job and every job before it are done. Two jobs that touch a file in common
+// (`touched`, one list a job, may be empty) never run at the same time: the later starts
 // when the earlier is done, so that the outcome is that of running them one
 // after another. `run` is called on any of the threads, `report` on any but
 // never on two at once.
-void runInOrder(int count, int workers, const QVector<QStringList> &touched,
+void runInOrder(int count, int workers, const QVector<QVector<FileKey>> &touched,
                 const std::function<void(int)> &run, const std::function<void(int)> &report);
 
 } // namespace quarnel

@@ -16,6 +16,10 @@
 
 #include <cstdio>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace {
 
 enum ExitCode { AllWritten = 0, SomeFailed = 1, UsageError = 2 };
@@ -91,6 +95,16 @@ Report adjustOne(const QString &file, quarnel::AdjustmentQuestions &answers)
 
 int main(int argc, char *argv[])
 {
+#ifdef __GLIBC__
+    // Each run takes and gives back a few MiB of buffers; the C library
+    // would hand them back to the system after every run and have them
+    // zeroed again for the next, which costs a small log more than its
+    // adjustment. Keep them for the next run: the most a run holds is what
+    // the process holds. A line held whole (up to 64 MiB) still gets memory
+    // of its own, given back as soon as it is written.
+    mallopt(M_TRIM_THRESHOLD, 16 << 20);
+    mallopt(M_MMAP_THRESHOLD, 4 << 20);
+#endif
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("quarnel-adjust"));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
@@ -168,14 +182,13 @@ int main(int argc, char *argv[])
 
     // The answers are the same for every file and only read: one for all.
     OptionAnswers answers(parser.isSet(forceOption), parser.isSet(skipHeaderOption));
-    QVector<QStringList> touched;
-    touched.reserve(files.size());
+    // One after another, nothing needs keeping apart.
+    QVector<QVector<quarnel::FileKey>> touched;
     if (jobs > 1) {
+        touched.reserve(files.size());
         quarnel::TouchedPaths paths;
         for (const QString &file : files)
             touched.append(paths.of(file));
-    } else {
-        touched.fill(QStringList(), files.size()); // one after another: nothing to keep apart
     }
     QVector<Report> reports(files.size());
     int exitCode = AllWritten;
