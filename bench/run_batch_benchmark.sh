@@ -29,16 +29,7 @@ disk=${QUARNEL_BENCH_DIR:-$(mktemp -d)}
 ram=$(mktemp -d /dev/shm/quarnel-batch-XXXXXX)
 trap 'rm -rf "$ram"' EXIT
 
-# Whole-process wall time in microseconds.
-elapsed() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-}
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%8.2f", x / y }'; }
+. "$root/bench/timing.sh"
 
 quiet() { "$@" > /dev/null; }
 

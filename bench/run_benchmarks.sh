@@ -37,19 +37,10 @@ else
     echo "WARNING: quarnel-adjust and mawk copies differ"
 fi
 
-# Whole-process wall time in microseconds.
-elapsed() {
-    local start end
-    start=$(date +%s%N)
-    "$@"
-    end=$(date +%s%N)
-    echo $(((end - start) / 1000))
-}
+. "$root/bench/timing.sh"
 run_adjust() { "$adjust" --force quarnel.txt > /dev/null; }
 run_mawk() { mawk -f "$awkprog" quarnel.txt > awk_adjusted.txt; }
 run_cat() { cat quarnel.txt > cat_copy.txt; }
-median() { sort -n "$1" | awk '{ v[NR] = $1 } END { print (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2 }'; }
-ratio() { awk -v x="$1" -v y="$2" 'BEGIN { printf "%8.2f", x / y }'; }
 
 # Alternating rounds of the three in the current folder; sets $a, $m and $c
 # to the medians.
