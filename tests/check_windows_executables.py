@@ -9,6 +9,7 @@ everything linked in.
 
     check_windows_executables.py GUI.exe CONSOLE.exe ICON.ico VERSION ZIP
 """
+import functools
 import struct
 import subprocess
 import sys
@@ -24,10 +25,14 @@ def check(condition, what):
         failures.append(what)
 
 
-def header_field(exe, name):
-    dump = subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
+@functools.lru_cache(maxsize=None)
+def private_headers(exe):
+    return subprocess.run(["x86_64-w64-mingw32-objdump", "-p", exe], check=True,
                           capture_output=True, text=True).stdout
-    for line in dump.splitlines():
+
+
+def header_field(exe, name):
+    for line in private_headers(exe).splitlines():
         if line.startswith(name):
             return int(line.split()[1], 16)
     return None

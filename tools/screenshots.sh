@@ -50,29 +50,25 @@ kill $pid
 
 [ -n "$windows_program" ] || exit 0
 # The same adjustment with the Windows program under Wine, through Wine's
-# own file dialog.
-rm -f "$work/quarnel_adjusted.txt"
+# own file dialog, at the display scale $1 (per cent), into the picture $2.
+windows_shot() {
+    rm -f "$work/quarnel_adjusted.txt"
+    wineserver -k 2>/dev/null || true
+    WINEQT_QPA_PLATFORM=windows tools/wine-run.sh "$windows_program" 2> /dev/null & pid=$!
+    window=$(wait_for QuarnelAdjuster)
+    sleep 1
+    adjust_under_wine "$window" "$work/quarnel.txt" "$work/quarnel_adjusted.txt" "$1"
+    import -window "$window" "$2"
+    wineserver -k 2>/dev/null || true
+    echo "wrote $2"
+}
 . tools/wine-env.sh
-wineserver -k 2>/dev/null || true
-WINEQT_QPA_PLATFORM=windows tools/wine-run.sh "$windows_program" 2> /dev/null & pid=$!
-window=$(wait_for QuarnelAdjuster)
-sleep 1
-adjust_under_wine "$window" "$work/quarnel.txt" "$work/quarnel_adjusted.txt"
-import -window "$window" docs/windows-main-window.png
-wineserver -k 2>/dev/null || true
-echo "wrote docs/windows-main-window.png"
+windows_shot 100 docs/windows-main-window.png
 
 # Again at 150 % (144 DPI), in a Wine prefix of its own so that the tests'
 # stays at 100 %.
-rm -f "$work/quarnel_adjusted.txt"
 export WINEPREFIX=$work/wine-150
 tools/wine-run.sh wineboot --init > /dev/null 2>&1 || true
 tools/wine-run.sh reg add 'HKCU\Control Panel\Desktop' /v LogPixels /t REG_DWORD /d 144 /f > /dev/null 2>&1
 wineserver -w
-WINEQT_QPA_PLATFORM=windows tools/wine-run.sh "$windows_program" 2> /dev/null & pid=$!
-window=$(wait_for QuarnelAdjuster)
-sleep 1
-adjust_under_wine "$window" "$work/quarnel.txt" "$work/quarnel_adjusted.txt" 150
-import -window "$window" docs/windows-main-window-150.png
-wineserver -k 2>/dev/null || true
-echo "wrote docs/windows-main-window-150.png"
+windows_shot 150 docs/windows-main-window-150.png

@@ -18,7 +18,6 @@
 #include <string_view>
 #include <thread>
 
-
 namespace quarnel {
 
 Q_LOGGING_CATEGORY(lcAdjustedLines, "quarnel.lines")

@@ -41,32 +41,28 @@ QString openInput(QFile &input)
     return problem;
 }
 
-QString waitUntilReplaceable(const QString &)
-{
-    return QString();
-}
-
 #elif defined(Q_OS_WIN)
 
 namespace {
-
-const wchar_t *nativePath(const QString &native)
-{
-    return reinterpret_cast<const wchar_t *>(native.utf16());
-}
 
 // What Windows says of opening `path` with `access` while sharing all:
 // ERROR_SUCCESS when it can be had.
 DWORD tryOpen(const QString &path, DWORD access)
 {
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const HANDLE handle = CreateFileW(nativePath(native), access,
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), access,
                                       FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return GetLastError();
     CloseHandle(handle);
     return ERROR_SUCCESS;
+}
+
+// What Windows answers when another program holds a file against us.
+bool heldByAnother(DWORD error)
+{
+    return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
 } // namespace
@@ -87,13 +83,11 @@ QString waitUntilReplaceable(const QString &path)
 {
     DWORD error = tryOpen(path, DELETE);
     // A growing pause: most holds are over within a few tens of milliseconds.
-    for (int pause = 10, waited = 0; (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
-                                     && waited < 2000;
-         waited += pause, pause *= 2) {
+    for (int pause = 10, waited = 0; heldByAnother(error) && waited < 2000; waited += pause, pause *= 2) {
         QThread::msleep(unsigned(pause));
         error = tryOpen(path, DELETE);
     }
-    if (error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED)
+    if (heldByAnother(error))
         return QStringLiteral("another program has %1 open and does not let it be replaced; close it "
                               "there and try again")
             .arg(QDir::toNativeSeparators(path));
@@ -107,11 +101,13 @@ QString openInput(QFile &input)
     return input.open(QIODevice::ReadOnly) ? QString() : input.errorString();
 }
 
+#endif
+
+#ifndef Q_OS_WIN
 QString waitUntilReplaceable(const QString &)
 {
     return QString();
 }
-
 #endif
 
 } // namespace quarnel

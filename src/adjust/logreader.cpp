@@ -42,7 +42,6 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
             std::memchr(data + m_scanned, '\n', std::size_t(m_size - m_scanned)));
         if (lineFeed) {
             const qint64 at = lineFeed - data;
-            m_inLongLine = false;
             handOut(m_start, at, begin, end);
             m_start = m_scanned = at + 1;
             m_endedAtLineFeed = true;
@@ -53,7 +52,6 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
         if (m_atEnd) {
             if (m_start == m_size)
                 return Next::End;
-            m_inLongLine = false;
             handOut(m_start, m_size, begin, end);
             m_start = m_scanned = m_size;
             m_endedAtLineFeed = false;
@@ -69,7 +67,6 @@ LogReader::Next LogReader::next(const char **begin, const char **end, bool holdW
                 m_longLineOffset = m_bufferOffset;
                 m_longLineEnded = false;
                 m_longLineMayBeData = mayBeData;
-                m_inLongLine = true;
                 m_cuts.reset();
                 return Next::LongLine;
             }
@@ -126,7 +123,10 @@ bool LogReader::nextPiece(const char **begin, const char **end)
             const auto *lineFeed = static_cast<const char *>(
                 std::memchr(data + m_start, '\n', std::size_t(m_size - m_start)));
             const qint64 stop = lineFeed ? lineFeed - data : m_size;
-            handOut(m_start, stop, begin, end);
+            // A reading may span pieces: every piece is scanned for cuts.
+            *begin = data + m_start;
+            m_cuts.scan(data + m_start, data + stop);
+            *end = dropCarriageReturns(data + m_start, data + stop);
             m_start = m_scanned = lineFeed ? stop + 1 : stop;
             m_longLineEnded = m_endedAtLineFeed = lineFeed != nullptr;
             return true;
@@ -197,34 +197,27 @@ void LogReader::fill()
             m_size += got;
         return;
     }
-    if (m_transcoded.isEmpty() && m_finished) {
-        m_atEnd = true;
-        return;
-    }
-    if (m_transcoded.isEmpty()) {
+    if (m_transcoded.isEmpty() && !m_transcoderDone) {
         QByteArray raw(int(kWideReadChunk), Qt::Uninitialized);
         const qint64 got = m_device.read(raw.data(), kWideReadChunk);
         if (got < 0) {
             m_failed = m_atEnd = true;
             return;
         }
-        if (got == 0) {
-            m_atEnd = true;
-            // What the decoder still holds (a lone high surrogate) is written
-            // as the toolkit writes it.
-            m_transcoder->finish(m_transcoded);
-            if (m_transcoded.isEmpty())
-                return;
-            m_atEnd = false;
-            m_finished = true;
-        } else {
+        if (got > 0) {
             m_transcoder->transcode(raw.constData(), got, m_transcoded);
+        } else {
+            // What the encoder still holds (a lone high surrogate) is
+            // written as the toolkit writes it.
+            m_transcoder->finish(m_transcoded);
+            m_transcoderDone = true;
         }
     }
     const qint64 moved = std::min<qint64>(room, m_transcoded.size());
     std::memcpy(m_buffer.data() + m_size, m_transcoded.constData(), std::size_t(moved));
     m_transcoded.remove(0, int(moved));
     m_size += moved;
+    m_atEnd = m_transcoderDone && m_transcoded.isEmpty();
 }
 
 void LogReader::start()
@@ -255,19 +248,13 @@ void LogReader::start()
 }
 
 // Carriage returns are no part of a line's text, wherever they stand; where
-// they cut the reading is noted first. The pieces of a long line are all
-// scanned, since a reading may span them.
+// they cut the reading is noted first.
 void LogReader::handOut(qint64 from, qint64 to, const char **begin, const char **end)
 {
     char *data = m_buffer.data();
     *begin = data + from;
-    if (m_inLongLine) {
-        m_cuts.scan(data + from, data + to);
-        *end = dropCarriageReturns(data + from, data + to);
-    } else {
-        m_cuts.reset();
-        *end = dropCarriageReturns(data + from, data + to, &m_cuts);
-    }
+    m_cuts.reset();
+    *end = dropCarriageReturns(data + from, data + to, &m_cuts);
 }
 
 } // namespace quarnel

@@ -94,12 +94,11 @@ private:
     qint64 m_bufferOffset = 0; // where m_buffer starts in the file
     qint64 m_longLineOffset = -1; // where the long line being read starts
     bool m_longLineEnded = false;
-    bool m_inLongLine = false; // handing out pieces
     bool m_endedAtLineFeed = false;
     bool m_longLineMayBeData = false;
     bool m_started = false;
     bool m_atEnd = false;
-    bool m_finished = false; // a decoded log's decoder has given its last
+    bool m_transcoderDone = false; // a decoded log's transcoder has given its last
     bool m_failed = false;
     TextEncoding m_encoding = TextEncoding::system();
     std::unique_ptr<WideTextTranscoder> m_transcoder; // set for UTF-16 and UTF-32 logs

@@ -22,8 +22,14 @@ namespace quarnel {
 class ReadingCuts
 {
 public:
-    // A new line begins.
-    void reset() { *this = ReadingCuts(); }
+    // A new line begins; the offsets' memory is kept for the next.
+    void reset()
+    {
+        m_tabs = 0;
+        m_readingLength = 0;
+        m_afterHighByte = false;
+        m_offsets.clear();
+    }
     // Takes in the next raw bytes of the line, carriage returns and all.
     void scan(const char *begin, const char *end);
     bool empty() const { return m_offsets.empty(); }

@@ -32,7 +32,7 @@ public:
         // Each job waits for the last earlier job that touched each of its
         // paths; that one waits for the one before it, and so on.
         QHash<FileKey, int> lastToucher;
-        for (int job = 0; job < count && !touched.isEmpty(); ++job) {
+        for (int job = 0; job < touched.size(); ++job) {
             for (const FileKey path : touched.at(job)) {
                 const auto earlier = lastToucher.constFind(path);
                 if (earlier != lastToucher.constEnd() && earlier.value() != job)

@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QSet>
 #include <QThread>
 #include <QVector>
 
@@ -168,13 +169,13 @@ int main(int argc, char *argv[])
 
     // Windows' shell hands patterns over as they are: its programs expand
     // them. A pattern that matches nothing stays, to be reported.
-    QStringList unmatched;
+    QSet<int> unmatched;
 #ifdef Q_OS_WIN
     QStringList expanded;
     for (const QString &argument : files) {
         const QStringList matches = quarnel::expandWildcards(argument);
         if (matches.isEmpty())
-            unmatched << argument;
+            unmatched.insert(expanded.size());
         expanded << (matches.isEmpty() ? QStringList(argument) : matches);
     }
     files = expanded;
@@ -195,7 +196,7 @@ int main(int argc, char *argv[])
     quarnel::runInOrder(
         files.size(), jobs, touched,
         [&](int i) {
-            reports[i] = unmatched.contains(files.at(i))
+            reports[i] = unmatched.contains(i)
                              ? Report{false, QDir::toNativeSeparators(files.at(i)) + QLatin1String(": no file matches")}
                              : adjustOne(files.at(i), answers);
         },

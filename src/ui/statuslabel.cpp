@@ -1,6 +1,5 @@
 #include "statuslabel.h"
 
-#include <QEvent>
 #include <QFontMetrics>
 #include <QPainter>
 #include <QStyle>
@@ -52,35 +51,24 @@ QString StatusLabel::shownText() const
 
 void StatusLabel::paintEvent(QPaintEvent *event)
 {
-    updateToolTip();
-    if (!isElided()) {
+    const bool elided = isElided();
+    updateToolTip(elided);
+    if (!elided) {
         QLabel::paintEvent(event);
         return;
     }
     // As QLabel draws plain text, in the colour its style sheet gives.
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shownText(),
-                          foregroundRole());
-}
-
-void StatusLabel::resizeEvent(QResizeEvent *event)
-{
-    QLabel::resizeEvent(event);
-    updateToolTip();
-}
-
-void StatusLabel::changeEvent(QEvent *event)
-{
-    QLabel::changeEvent(event);
-    if (event->type() == QEvent::FontChange)
-        updateToolTip();
+    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
+                          shortened(fontMetrics(), text(), contentsRect().width()), foregroundRole());
 }
 
 // The whole text as the tool tip while it is shortened; a tool tip set from
-// elsewhere is left alone.
-void StatusLabel::updateToolTip()
+// elsewhere is left alone. Kept up to date as the label is painted, which
+// follows every change of its text, size or font.
+void StatusLabel::updateToolTip(bool elided)
 {
-    const QString wanted = isElided() ? text() : QString();
+    const QString wanted = elided ? text() : QString();
     if (wanted == m_shownToolTip || toolTip() != m_shownToolTip)
         return;
     m_shownToolTip = wanted;

@@ -22,11 +22,9 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
-    void resizeEvent(QResizeEvent *event) override;
-    void changeEvent(QEvent *event) override;
 
 private:
-    void updateToolTip();
+    void updateToolTip(bool elided);
     QString m_shownToolTip; // the tool tip this label set, to take back
 };
 
