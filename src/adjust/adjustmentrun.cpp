@@ -56,14 +56,19 @@ bool secondCore()
 class Run
 {
 public:
-    Run(QFile &input, QSaveFile &output, const QString &inputPath,
+    Run(QIODevice &input, QIODevice &output, bool canSeek, const QString &inputName,
         AdjustmentQuestions &questions, const RunLimits &limits)
-        : m_reader(input, limits.lineBuffer, limits.wholeLine),
+        : m_reader(input, limits.lineBuffer, limits.wholeLine, canSeek),
           m_writer(output, limits.lineBuffer + kMaxLineGrowth),
-          m_inputPath(inputPath),
+          m_inputName(inputName),
           m_questions(questions),
           m_tracing(lcAdjustedLines().isDebugEnabled())
     {
+        const qint64 total = input.isSequential() ? -1 : input.size();
+        m_reader.setReadWatch([&questions, total](qint64 bytesRead) {
+            questions.progressed(bytesRead, total);
+            return !questions.stopRequested();
+        });
         // Lines written one by one to the debug channel go one by one. A
         // second thread pays only where there are blocks enough to share: a
         // log of a block or two is copied on the calling thread alone, with
@@ -77,11 +82,15 @@ public:
 
     RunResult copyAll();
     bool flush() { return m_writer.flush(); }
+    bool stopped() const { return m_reader.stopped(); }
+    const LineTally &tally() const { return m_tally; }
+    // Why reading failed, where the device does not know.
+    const QString &readProblem() const { return m_readProblem; }
 
 private:
     bool headerAccepted(bool hasHeader)
     {
-        return hasHeader || m_questions.adjustUnrecognisedFile(m_inputPath);
+        return hasHeader || m_questions.adjustUnrecognisedFile(m_inputName);
     }
     RunResult finish(bool isHeaderLine);
     RunResult copyLine(const char *begin, const char *end);
@@ -90,21 +99,27 @@ private:
 
     LogReader m_reader;
     CopyWriter m_writer;
-    const QString &m_inputPath;
+    const QString &m_inputName;
     AdjustmentQuestions &m_questions;
     const bool m_tracing;
     ReadingMemo &m_memo = threadMemo(); // shared with the block copy's first thread
     std::unique_ptr<BlockCopier> m_blocks; // when the log is copied a block at a time
+    LineTally m_tally; // the lines handled so far
+    QString m_readProblem;
 };
 
 RunResult Run::copyAll()
 {
-    for (qint64 lineNumber = 0;; ++lineNumber) {
+    for (;;) {
         // Once the header has been checked, whole blocks of lines can go.
-        if (lineNumber >= 2 && m_blocks && !m_blocks->copy())
-            return RunResult::WriteFailed;
+        if (m_tally.lines >= 2 && m_blocks) {
+            const bool written = m_blocks->copy();
+            m_tally.append(m_blocks->tally());
+            if (!written)
+                return RunResult::WriteFailed;
+        }
         // The header is the second line: a one-line file has none.
-        const bool isHeaderLine = lineNumber == 1;
+        const bool isHeaderLine = m_tally.lines == 1;
         const char *begin = nullptr;
         const char *end = nullptr;
         RunResult result = RunResult::Created;
@@ -130,6 +145,7 @@ RunResult Run::copyAll()
         }
         if (result != RunResult::Created)
             return result;
+        ++m_tally.lines;
     }
 }
 
@@ -154,7 +170,10 @@ RunResult Run::copyLine(const char *begin, const char *end)
         LineShape shape = shapeOfLine(begin, end);
         if (!m_reader.readingCuts().empty())
             shape.cuts = &m_reader.readingCuts();
-        char *const stop = writeAdjustedLine(shape, m_reader.encoding(), start, &m_memo);
+        bool leftUncorrected = false;
+        char *const stop = writeAdjustedLine(shape, m_reader.encoding(), start, &m_memo, &leftUncorrected);
+        if (leftUncorrected)
+            m_tally.leftUncorrected();
         if (m_tracing)
             traceLine(start, stop - start);
         m_writer.advance(stop);
@@ -175,6 +194,8 @@ RunResult Run::finishPlannedCopy(PlannedLineCopy &copy)
 {
     if (!copy.finish())
         return RunResult::WriteFailed;
+    if (copy.plan().uncorrected)
+        m_tally.leftUncorrected();
     if (m_tracing)
         traceLine(copy.trace().constData(), copy.trace().size());
     return RunResult::Created;
@@ -213,9 +234,13 @@ RunResult Run::copyLongLine(bool isHeaderLine, bool *wasEnd)
         if (!copy.feed(begin, end))
             return RunResult::WriteFailed;
     }
-    // A line that is not what it was a moment ago: the file is being changed.
-    if (m_reader.failed() || (length >= 0 && copy.length() != length))
+    if (m_reader.failed())
         return RunResult::ReadFailed;
+    // A line that is not what it was a moment ago: the file is being changed.
+    if (length >= 0 && copy.length() != length) {
+        m_readProblem = QStringLiteral("the file changed while it was being read");
+        return RunResult::ReadFailed;
+    }
     if (copy.length() == 0 && !m_reader.endedAtLineFeed()) {
         *wasEnd = true;
         return RunResult::Created;
@@ -228,6 +253,48 @@ QString outputProblem(const QString &outputPath, const QSaveFile &output)
     if (QFileInfo(outputPath).isDir())
         return QStringLiteral("a folder of that name is in the way");
     return output.errorString();
+}
+
+// What the system said of a device, or what a run knows better.
+QString problemOf(const QIODevice &device, const QString &known = QString())
+{
+    if (!known.isEmpty())
+        return known;
+    const QString said = device.errorString();
+    return said.isEmpty() || said == QLatin1String("Unknown error") ? QStringLiteral("the system gave no reason")
+                                                                     : said;
+}
+
+// Copies `input` to `output` and says how it went; a copy to take its place
+// is not committed here.
+RunOutcome copyBetween(QIODevice &input, QIODevice &output, bool canSeek, const QString &inputName,
+                       AdjustmentQuestions &questions, const RunLimits &limits)
+{
+    Run run(input, output, canSeek, inputName, questions, limits);
+    RunResult result = run.copyAll();
+    if (result == RunResult::Created && !run.flush())
+        result = RunResult::WriteFailed;
+    if (result != RunResult::Created && (run.stopped() || questions.stopRequested()))
+        return {RunResult::Cancelled, QString()};
+    switch (result) {
+    case RunResult::Created: {
+        RunOutcome outcome{result, QString()};
+        outcome.uncorrectedReadings = run.tally().uncorrected;
+        outcome.firstUncorrectedLine = run.tally().firstUncorrected + 1;
+        return outcome;
+    }
+    case RunResult::LineTooLong:
+        return {result, QString(),
+                QStringLiteral("over %1, the most that is held of a file that can only be read once")
+                    .arg(limits.wholeLine >= (1 << 20) ? QStringLiteral("%1 MiB").arg(limits.wholeLine >> 20)
+                                                       : QStringLiteral("%1 KiB").arg(limits.wholeLine >> 10))};
+    case RunResult::ReadFailed:
+        return {result, QString(), problemOf(input, run.readProblem())};
+    case RunResult::WriteFailed:
+        return {result, QString(), problemOf(output)};
+    default:
+        return {result, QString()};
+    }
 }
 
 } // namespace
@@ -247,56 +314,63 @@ QString adjustedPath(const QString &inputPath)
 RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
                      const RunLimits &limits)
 {
-    QFile input(inputPath);
-    const QString inputProblem = openInput(input);
-    if (!inputProblem.isEmpty())
-        return {RunResult::InputUnopenable, QString(), inputProblem};
+    QString problem;
+    const std::unique_ptr<QIODevice> input =
+        openInput(inputPath, [&questions] { return questions.stopRequested(); }, &problem);
+    if (!input) {
+        if (questions.stopRequested())
+            return {RunResult::Cancelled, QString()};
+        return {RunResult::InputUnopenable, QString(), problem};
+    }
 
     const QString outputPath = adjustedPath(inputPath);
-    const QFileInfo existing(outputPath);
+    // Where the copy really goes, whatever links and ".." lead there: the
+    // temporary file is made beside it.
+    const QString copyPath = resolvedCopyPath(outputPath);
+    problem = refusedCopyFolder(copyPath);
+    if (!problem.isEmpty())
+        return {RunResult::OutputUnopenable, outputPath, problem};
+    const QFileInfo existing(copyPath);
     if (existing.exists() || existing.isSymLink()) {
         if (!questions.replaceExistingCopy(outputPath))
-            return {RunResult::OverwriteDeclined, outputPath};
+            return {questions.stopRequested() ? RunResult::Cancelled : RunResult::OverwriteDeclined, outputPath};
         // The copy would be written through a link to wherever it points,
         // possibly the input itself: replace the link, never its target.
-        if (existing.isSymLink() && !QFile::remove(outputPath))
+        if (existing.isSymLink() && !QFile::remove(copyPath))
             return {RunResult::OutputUnopenable, outputPath, QStringLiteral("cannot remove the link")};
     }
 
     // Text mode: each line feed becomes the platform's line ending.
-    QSaveFile output(outputPath);
+    QSaveFile output(copyPath);
     if (!output.open(QIODevice::WriteOnly | QIODevice::Text))
-        return {RunResult::OutputUnopenable, outputPath, outputProblem(outputPath, output)};
+        return {RunResult::OutputUnopenable, outputPath, outputProblem(copyPath, output)};
 
-    Run run(input, output, inputPath, questions, limits);
-    const RunResult result = run.copyAll();
-    switch (result) {
-    case RunResult::Created:
-        break;
-    case RunResult::LineTooLong:
-        return {result, outputPath,
-                QStringLiteral("over %1, the most that is held of a file that can only be read once")
-                    .arg(limits.wholeLine >= (1 << 20) ? QStringLiteral("%1 MiB").arg(limits.wholeLine >> 20)
-                                                       : QStringLiteral("%1 KiB").arg(limits.wholeLine >> 10))};
-    case RunResult::ReadFailed:
-        return {result, outputPath, input.errorString()};
-    case RunResult::WriteFailed:
-        return {result, outputPath, output.errorString()};
-    default:
-        return {result, outputPath};
-    }
-    if (!run.flush())
-        return {RunResult::WriteFailed, outputPath, output.errorString()};
+    RunOutcome outcome = copyBetween(*input, output, true, inputPath, questions, limits);
+    outcome.outputPath = outputPath;
+    if (outcome.result != RunResult::Created)
+        return outcome; // the temporary file goes with `output`
+    // Durable before it replaces anything, and before its turn is waited for.
+    problem = syncToDisk(output);
+    if (!problem.isEmpty())
+        return {RunResult::WriteFailed, outputPath, problem};
+    if (!questions.copyMayTakeItsPlace(outputPath))
+        return {RunResult::Cancelled, outputPath};
     // The earlier copy may be held for a moment by another program.
-    const QString held = waitUntilReplaceable(outputPath);
-    if (!held.isEmpty()) {
+    problem = waitUntilReplaceable(copyPath);
+    if (!problem.isEmpty()) {
         output.cancelWriting();
         output.commit(); // only removes what was written
-        return {RunResult::WriteFailed, outputPath, held};
+        return {RunResult::WriteFailed, outputPath, problem};
     }
     if (!output.commit())
-        return {RunResult::WriteFailed, outputPath, output.errorString()};
-    return {RunResult::Created, outputPath};
+        return {RunResult::WriteFailed, outputPath, problemOf(output)};
+    return outcome;
+}
+
+RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,
+                        AdjustmentQuestions &questions, const RunLimits &limits)
+{
+    return copyBetween(input, output, false, inputName, questions, limits);
 }
 
 QString statusText(const RunOutcome &outcome)
@@ -308,19 +382,31 @@ QString statusText(const RunOutcome &outcome)
     case RunResult::InputUnopenable:
         return QStringLiteral("Cannot open file");
     case RunResult::ReadFailed:
-        return QStringLiteral("Cannot read file");
+        return QStringLiteral("Cannot read file (%1)").arg(outcome.reason);
     case RunResult::LineTooLong:
         return QStringLiteral("Cannot read file: a line is too long");
     case RunResult::OutputUnopenable:
         return QStringLiteral("Cannot open output file");
     case RunResult::WriteFailed:
-        return QStringLiteral("Cannot write output file");
+        return QStringLiteral("Cannot write output file (%1)").arg(outcome.reason);
     case RunResult::AbortedAtHeader:
         return QStringLiteral("File adjustment aborted");
     case RunResult::OverwriteDeclined:
+    case RunResult::Cancelled:
         break;
     }
     return QString();
+}
+
+QString uncorrectedText(const RunOutcome &outcome)
+{
+    if (outcome.result != RunResult::Created || outcome.uncorrectedReadings == 0)
+        return QString();
+    if (outcome.uncorrectedReadings == 1)
+        return QStringLiteral("1 reading was left uncorrected (at line %1)").arg(outcome.firstUncorrectedLine);
+    return QStringLiteral("%1 readings were left uncorrected (first at line %2)")
+        .arg(outcome.uncorrectedReadings)
+        .arg(outcome.firstUncorrectedLine);
 }
 
 } // namespace quarnel

@@ -4,13 +4,17 @@
 #include <QLoggingCategory>
 #include <QString>
 
+class QIODevice;
+
 namespace quarnel {
 
 // Every line written to a copy is also sent here as a debug message (the text
 // with its line feed, as qDebug quotes a string); the batch command turns it off.
 Q_DECLARE_LOGGING_CATEGORY(lcAdjustedLines)
 
-// The two things a run may need to ask whoever started it.
+// What a run asks of whoever started it, and what it tells them while it
+// works. Everything is called on the thread the run works on; a run on two
+// threads reports its progress from either, never from both at once.
 class AdjustmentQuestions
 {
 public:
@@ -19,6 +23,19 @@ public:
     virtual bool replaceExistingCopy(const QString &outputPath) = 0;
     // The second line lacks "Conditions log": adjust the file all the same?
     virtual bool adjustUnrecognisedFile(const QString &inputPath) = 0;
+
+    // Bytes of the log read so far, of `totalBytes` (-1 where its size is not
+    // known: a pipe). Told about once for every MiB read.
+    virtual void progressed(qint64 /*bytesRead*/, qint64 /*totalBytes*/) {}
+    // Asked as often as progress is told, and while the run waits for a
+    // pipe's writer: true ends the run as Cancelled, with no copy written
+    // and an earlier copy left as it was.
+    virtual bool stopRequested() { return false; }
+    // The new copy is complete and on disk, about to take the place of
+    // `outputPath`: whoever started the run may hold it back here until its
+    // turn comes (the batch command makes its copies in the order it reports
+    // them). False drops it as stopRequested() does.
+    virtual bool copyMayTakeItsPlace(const QString & /*outputPath*/) { return !stopRequested(); }
 };
 
 enum class RunResult {
@@ -30,6 +47,7 @@ enum class RunResult {
     AbortedAtHeader,
     OverwriteDeclined,
     LineTooLong, // a line to hold whole, from a source read once, passed the limit
+    Cancelled,   // stopRequested() said so
 };
 
 struct RunOutcome
@@ -37,6 +55,12 @@ struct RunOutcome
     RunResult result;
     QString outputPath; // empty when the run ended before deriving it
     QString reason = QString(); // what the system said, where it said more
+    // Data lines whose reading was left as it was because it is no number
+    // (a decimal comma, an empty field, letters), is too long to read, or
+    // is missing (fewer than three fields); "nan" is kept on purpose and not
+    // counted. Set for a written copy.
+    qint64 uncorrectedReadings = 0;
+    qint64 firstUncorrectedLine = 0; // its line number, from 1 as editors count
 };
 
 // How much memory a run may use for lines. The defaults keep the whole run
@@ -69,9 +93,21 @@ QString adjustedPath(const QString &inputPath);
 RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
                      const RunLimits &limits = RunLimits());
 
-// What the user is told about an outcome; empty for a declined overwrite,
-// which ends the run silently.
+// The same between two devices opened already, for standard input and
+// output: `input` is read once, from where it stands, and the copy goes to
+// `output` as it is made (nothing of it is taken back when the run fails or
+// is aborted). `inputName` is what the header question names.
+RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,
+                        AdjustmentQuestions &questions, const RunLimits &limits = RunLimits());
+
+// What the user is told about an outcome; empty for a declined overwrite or
+// a cancelled run, which end silently. Failures that the window's classic
+// texts do not cover say their cause.
 QString statusText(const RunOutcome &outcome);
+
+// What is said of a written copy that left readings uncorrected, such as
+// "2 readings were left uncorrected (first at line 5)"; empty when none was.
+QString uncorrectedText(const RunOutcome &outcome);
 
 } // namespace quarnel
 

@@ -196,8 +196,14 @@ public:
             m_at = m_out.data() + used;
             m_outEnd = m_out.data() + m_out.size();
         }
-        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo);
+        bool leftUncorrected = false;
+        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo, &leftUncorrected);
+        if (Q_UNLIKELY(leftUncorrected))
+            m_tally.leftUncorrected();
+        ++m_tally.lines;
     }
+
+    const LineTally &tally() const { return m_tally; }
 
 private:
     const TextEncoding &m_encoding;
@@ -205,6 +211,7 @@ private:
     QByteArray &m_out;
     char *m_at;
     char *m_outEnd;
+    LineTally m_tally;
 };
 
 // Sums up where the parts of each line are.
@@ -232,14 +239,14 @@ VectorInstructions bestVectorInstructions()
 #endif
 }
 
-void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                 QByteArray &out)
+LineTally adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                      QByteArray &out)
 {
-    adjustBlock(begin, end, encoding, memo, out, bestVectorInstructions());
+    return adjustBlock(begin, end, encoding, memo, out, bestVectorInstructions());
 }
 
-void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                 QByteArray &out, VectorInstructions instructions)
+LineTally adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
+                      QByteArray &out, VectorInstructions instructions)
 {
     // Adjusted lines are mostly shorter than the log's: room for the block
     // itself is nearly always enough.
@@ -247,6 +254,7 @@ void adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMe
         out.resize(int((end - begin) + kMaxLineGrowth));
     BlockAdjuster adjuster(encoding, memo, out);
     split(begin, end, adjuster, instructions);
+    return adjuster.tally();
 }
 
 qint64 sumOfLineShapes(char *begin, char *end, VectorInstructions instructions)

@@ -61,6 +61,7 @@ bool BlockCopier::copy()
     m_blocksWritten = 0;
     m_noMoreBlocks = false;
     m_writeFailed = false;
+    m_tally = LineTally();
     if (m_worker.joinable()) {
         {
             const std::lock_guard<std::mutex> lock(m_rounding);
@@ -112,7 +113,7 @@ void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out)
             }
             block = m_blocksTaken++;
         }
-        adjustBlock(begin, end, encoding, memo, out);
+        const LineTally tally = adjustBlock(begin, end, encoding, memo, out);
         waitAwake(kStayAwake, [&] { return m_blocksWritten.load() == block; });
         std::unique_lock<std::mutex> lock(m_writing);
         m_written.wait(lock, [&] { return m_blocksWritten == block; });
@@ -121,6 +122,7 @@ void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out)
             const std::lock_guard<std::mutex> stop(m_reading);
             m_noMoreBlocks = true;
         }
+        m_tally.append(tally);
         ++m_blocksWritten;
         m_written.notify_all();
     }

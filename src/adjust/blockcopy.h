@@ -1,6 +1,7 @@
 #ifndef QUARNEL_BLOCKCOPY_H
 #define QUARNEL_BLOCKCOPY_H
 
+#include "linerule.h"
 #include "readingmemo.h"
 
 #include <QByteArray>
@@ -37,6 +38,8 @@ public:
     // Copies blocks, as above, with the calling thread as one of the two;
     // false when a write failed.
     bool copy();
+    // The lines that the last copy() wrote.
+    const LineTally &tally() const { return m_tally; }
 
 private:
     void copyBlocks(ReadingMemo &memo, QByteArray &out);
@@ -66,6 +69,7 @@ private:
     std::atomic<qint64> m_blocksWritten{0};
     bool m_noMoreBlocks = false;
     bool m_writeFailed = false;
+    LineTally m_tally; // of the blocks written, in their order
 };
 
 } // namespace quarnel

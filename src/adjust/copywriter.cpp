@@ -6,6 +6,25 @@
 
 namespace quarnel {
 
+namespace {
+
+// Writes all of it. A write may take only part, when the disk fills up or a
+// size limit is reached part way: the toolkit then says nothing of why, so
+// the rest is written again, which fails with the system's reason.
+bool writeAll(QIODevice &device, const char *data, qint64 size)
+{
+    while (size > 0) {
+        const qint64 written = device.write(data, size);
+        if (written <= 0)
+            return false;
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+} // namespace
+
 CopyWriter::CopyWriter(QIODevice &device, qint64 capacity)
     : m_device(device), m_buffer(int(capacity), Qt::Uninitialized)
 {
@@ -24,7 +43,7 @@ bool CopyWriter::append(const char *data, qint64 size)
         if (!flush())
             return false;
         if (size > m_buffer.size())
-            return m_device.write(data, size) == size;
+            return writeAll(m_device, data, size);
     }
     std::memcpy(m_buffer.data() + m_used, data, std::size_t(size));
     m_used += size;
@@ -33,14 +52,14 @@ bool CopyWriter::append(const char *data, qint64 size)
 
 bool CopyWriter::writeThrough(const QByteArray &data)
 {
-    return flush() && m_device.write(data) == data.size();
+    return flush() && writeAll(m_device, data.constData(), data.size());
 }
 
 bool CopyWriter::flush()
 {
     const qint64 used = m_used;
     m_used = 0;
-    return m_device.write(m_buffer.constData(), used) == used;
+    return writeAll(m_device, m_buffer.constData(), used);
 }
 
 } // namespace quarnel

@@ -2,43 +2,245 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QThread>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 #endif
 #ifdef Q_OS_WIN
+#include <QThread>
+
+#include <cstdio>
+#include <fcntl.h>
+#include <io.h>
 #include <windows.h>
 #endif
 
 namespace quarnel {
 
+namespace {
+
+const char kUseStandardInput[] = "; to adjust standard input, give - as the file";
+
+// A file of its own beside the folder it is in: where the copy goes.
+QString folderOf(const QString &path)
+{
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
+
+} // namespace
+
 #ifdef Q_OS_UNIX
 
-QString openInput(QFile &input)
+namespace {
+
+// How often a wait for a pipe's writer asks whether to stop.
+constexpr int kPollMilliseconds = 100;
+
+// A pipe read as its data comes, as cat reads one: each read waits, in short
+// polls that ask whether to stop, until data or the writer's end is there,
+// and then takes what there is.
+class PipeReader : public QIODevice
 {
-    // Opened without waiting, so that a FIFO that nobody writes to reads as
-    // empty instead of blocking the run for ever; then read as usual (a
-    // regular file never waits, so it is left as it is).
-    const int fd = ::open(QFile::encodeName(input.fileName()).constData(),
-                          O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0)
-        return qt_error_string(errno);
+public:
+    PipeReader(int fd, bool ownsFd, StopCheck stop) : m_fd(fd), m_ownsFd(ownsFd), m_stop(std::move(stop)) {}
+    ~PipeReader() override
+    {
+        close();
+        if (m_ownsFd)
+            ::close(m_fd);
+    }
+
+    bool isSequential() const override { return true; }
+
+    // Until data or the writer's end is there; false, with the reason, when
+    // told to stop or when polling fails.
+    bool waitUntilReadable()
+    {
+        pollfd wanted{m_fd, POLLIN, 0};
+        for (;;) {
+            const int ready = ::poll(&wanted, 1, kPollMilliseconds);
+            if (ready > 0)
+                return true; // data, the writer's end or an error: read() tells which
+            if (ready < 0 && errno != EINTR) {
+                setErrorString(qt_error_string(errno));
+                return false;
+            }
+            if (m_stop && m_stop()) {
+                setErrorString(QStringLiteral("stopped while waiting for the pipe's writer"));
+                return false;
+            }
+        }
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (;;) {
+            if (!waitUntilReadable())
+                return -1;
+            const ssize_t got = ::read(m_fd, data, std::size_t(maxSize));
+            if (got >= 0)
+                return got;
+            if (errno != EINTR && errno != EAGAIN) {
+                setErrorString(qt_error_string(errno));
+                return -1;
+            }
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const int m_fd;
+    const bool m_ownsFd;
+    const StopCheck m_stop;
+};
+
+bool sameFile(const struct stat &a, const struct stat &b)
+{
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
+}
+
+// Why the file `status` describes cannot be a log to copy beside itself.
+QString refusedKind(const struct stat &status, int fd)
+{
+    if (S_ISDIR(status.st_mode))
+        return QStringLiteral("it is a folder");
+    if (S_ISCHR(status.st_mode) || S_ISBLK(status.st_mode))
+        return QStringLiteral("it is a device, not a file") + QLatin1String(kUseStandardInput);
+    if (S_ISREG(status.st_mode))
+        return QString();
+    struct stat standardInput;
+    if (::fstat(STDIN_FILENO, &standardInput) == 0 && sameFile(standardInput, status))
+        return QStringLiteral("it is this program's own standard input") + QLatin1String(kUseStandardInput);
+    // A pipe that is no FIFO in a folder (/dev/fd/N of a shell's <(...)).
+    constexpr decltype(statfs::f_type) kPipeFileSystem = 0x50495045;
+    struct statfs fileSystem;
+    if (S_ISFIFO(status.st_mode) && ::fstatfs(fd, &fileSystem) == 0 && fileSystem.f_type == kPipeFileSystem)
+        return QStringLiteral("it is a pipe, not a file in a folder") + QLatin1String(kUseStandardInput);
+    return QString();
+}
+
+} // namespace
+
+std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, QString *problem)
+{
+    // Without waiting, so that a FIFO is opened whether or not a writer is
+    // there yet; the wait comes after, where it can be stopped.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        *problem = qt_error_string(errno);
+        return nullptr;
+    }
     struct stat status;
-    QString problem;
-    if (::fstat(fd, &status) != 0
-        || (!S_ISREG(status.st_mode) && ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0))
-        problem = qt_error_string(errno);
-    else if (S_ISDIR(status.st_mode))
-        problem = QStringLiteral("it is a folder");
-    else if (!input.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
-        problem = input.errorString();
-    if (!problem.isEmpty())
+    *problem = ::fstat(fd, &status) == 0 ? refusedKind(status, fd) : qt_error_string(errno);
+    if (!problem->isEmpty()) {
         ::close(fd);
-    return problem;
+        return nullptr;
+    }
+    if (S_ISFIFO(status.st_mode)) {
+        // Waits for the writer, as a blocking open would, and reads it to
+        // the end: a writer that comes and goes without writing leaves an
+        // empty log.
+        std::unique_ptr<PipeReader> pipe(new PipeReader(fd, true, stop));
+        if (!pipe->waitUntilReadable() || !pipe->open(QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+            *problem = pipe->errorString();
+            return nullptr;
+        }
+        return pipe;
+    }
+    // A regular file never waits: read it as usual, blocking.
+    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
+        *problem = qt_error_string(errno);
+        ::close(fd);
+        return nullptr;
+    }
+    std::unique_ptr<QFile> file(new QFile(path));
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        *problem = file->errorString();
+        ::close(fd);
+        return nullptr;
+    }
+    return file;
+}
+
+std::unique_ptr<QIODevice> openStandardInput(const StopCheck &stop, QString *problem)
+{
+    struct stat status;
+    if (::fstat(STDIN_FILENO, &status) != 0) {
+        *problem = qt_error_string(errno);
+        return nullptr;
+    }
+    if (S_ISDIR(status.st_mode)) {
+        *problem = QStringLiteral("it is a folder");
+        return nullptr;
+    }
+    // Polled before each read, its flags left as they are: a terminal is
+    // shared with the shell.
+    std::unique_ptr<PipeReader> input(new PipeReader(STDIN_FILENO, false, stop));
+    input->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    return input;
+}
+
+std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
+{
+    std::unique_ptr<QFile> output(new QFile);
+    if (!output->open(STDOUT_FILENO, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *problem = output->errorString();
+        return nullptr;
+    }
+    return output;
+}
+
+QString resolvedCopyPath(const QString &outputPath)
+{
+    const QString folder = folderOf(outputPath);
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(folder).constData(), resolved))
+        return outputPath;
+    QString path = QFile::decodeName(resolved);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + outputPath.mid(outputPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
+
+QString refusedCopyFolder(const QString &resolvedPath)
+{
+    const QString folder = folderOf(resolvedPath);
+    constexpr decltype(statfs::f_type) kProc = 0x9fa0, kSys = 0x62656572, kTerminals = 0x1cd1;
+    struct statfs fileSystem;
+    struct stat status, devices, root;
+    const QByteArray name = QFile::encodeName(folder);
+    const bool systemFolder =
+        (::statfs(name.constData(), &fileSystem) == 0
+         && (fileSystem.f_type == kProc || fileSystem.f_type == kSys || fileSystem.f_type == kTerminals))
+        // /dev, where it is a file system of its own (its /dev/shm is another).
+        || (::stat(name.constData(), &status) == 0 && ::stat("/dev", &devices) == 0 && ::stat("/", &root) == 0
+            && devices.st_dev != root.st_dev && status.st_dev == devices.st_dev);
+    if (!systemFolder)
+        return QString();
+    return QStringLiteral("its copy would be made in %1, which holds the system's devices and processes, "
+                          "not files")
+               .arg(folder)
+           + QLatin1String(kUseStandardInput);
+}
+
+QString syncToDisk(QFileDevice &file)
+{
+    if (!file.flush())
+        return file.errorString();
+    int result;
+    do {
+        result = ::fdatasync(file.handle());
+    } while (result != 0 && errno == EINTR);
+    return result == 0 ? QString() : qt_error_string(errno);
 }
 
 #elif defined(Q_OS_WIN)
@@ -65,18 +267,78 @@ bool heldByAnother(DWORD error)
     return error == ERROR_SHARING_VIOLATION || error == ERROR_ACCESS_DENIED;
 }
 
+HANDLE nativeHandle(const QFileDevice &file)
+{
+    return reinterpret_cast<HANDLE>(_get_osfhandle(file.handle()));
+}
+
 } // namespace
 
-QString openInput(QFile &input)
+std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &, QString *problem)
 {
-    if (input.open(QIODevice::ReadOnly))
-        return QString();
-    const QString problem = input.errorString();
-    // Qt opens it sharing reading and writing: a program that shares less,
-    // or nothing, keeps it to itself.
-    if (tryOpen(input.fileName(), GENERIC_READ) == ERROR_SHARING_VIOLATION)
-        return QStringLiteral("it is in use by another program, which does not let others read it");
-    return problem;
+    std::unique_ptr<QFile> input(new QFile(path));
+    if (!input->open(QIODevice::ReadOnly)) {
+        *problem = input->errorString();
+        // Qt opens it sharing reading and writing: a program that shares
+        // less, or nothing, keeps it to itself.
+        if (tryOpen(path, GENERIC_READ) == ERROR_SHARING_VIOLATION)
+            *problem = QStringLiteral("it is in use by another program, which does not let others read it");
+        return nullptr;
+    }
+    // CON, NUL, COM1 and pipes have no folder for a copy.
+    if (GetFileType(nativeHandle(*input)) != FILE_TYPE_DISK) {
+        *problem = QStringLiteral("it is a device, not a file") + QLatin1String(kUseStandardInput);
+        return nullptr;
+    }
+    return input;
+}
+
+std::unique_ptr<QIODevice> openStandardInput(const StopCheck &, QString *problem)
+{
+    // Bytes as they are: the C library's text mode would drop carriage
+    // returns and end the log at a Ctrl-Z.
+    _setmode(_fileno(stdin), _O_BINARY);
+    std::unique_ptr<QFile> input(new QFile);
+    if (!input->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+        *problem = input->errorString();
+        return nullptr;
+    }
+    return input;
+}
+
+std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
+{
+    // The copy carries its own line endings; the C library's text mode
+    // would add a carriage return to each.
+    std::fflush(stdout);
+    _setmode(_fileno(stdout), _O_BINARY);
+    std::unique_ptr<QFile> output(new QFile);
+    if (!output->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        *problem = output->errorString();
+        return nullptr;
+    }
+    return output;
+}
+
+// Windows takes ".." in a path by its letters, before any link is followed:
+// the path is already where the copy goes.
+QString resolvedCopyPath(const QString &outputPath)
+{
+    return outputPath;
+}
+
+QString refusedCopyFolder(const QString &)
+{
+    return QString();
+}
+
+QString syncToDisk(QFileDevice &file)
+{
+    if (!file.flush())
+        return file.errorString();
+    if (!FlushFileBuffers(nativeHandle(file)))
+        return qt_error_string(int(GetLastError()));
+    return QString();
 }
 
 QString waitUntilReplaceable(const QString &path)
@@ -92,13 +354,6 @@ QString waitUntilReplaceable(const QString &path)
                               "there and try again")
             .arg(QDir::toNativeSeparators(path));
     return QString();
-}
-
-#else
-
-QString openInput(QFile &input)
-{
-    return input.open(QIODevice::ReadOnly) ? QString() : input.errorString();
 }
 
 #endif

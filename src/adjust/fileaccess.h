@@ -4,12 +4,45 @@
 #include <QFile>
 #include <QString>
 
+#include <functional>
+#include <memory>
+
+class QFileDevice;
+class QIODevice;
+
 namespace quarnel {
 
 // How the run reaches the files, where systems differ.
 
-// Opens the log for reading; on failure, says why.
-QString openInput(QFile &input);
+// Asked while opening or reading waits for a pipe's writer: true gives up.
+using StopCheck = std::function<bool()>;
+
+// Opens the log at `path` for reading, or says in `problem` why it cannot
+// be had. A name that leads to a device, to a pipe without a name in a
+// folder, or to this program's own standard input is refused, pointing to
+// "-" for standard input: its copy would have nowhere to go. A named FIFO
+// is opened as cat opens one: the run waits for its writer, and reads it to
+// the end, however slowly it comes.
+std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, QString *problem);
+
+// Standard input as a log, read as it comes. Null, with `problem` set, when
+// there is none.
+std::unique_ptr<QIODevice> openStandardInput(const StopCheck &stop, QString *problem);
+
+// Standard output for a copy, written as it is made.
+std::unique_ptr<QIODevice> openStandardOutput(QString *problem);
+
+// `outputPath` with its folder as the system resolves it, links and ".."
+// followed as the kernel follows them; the copy's temporary file is made
+// beside it there. The path as it is where the folder cannot be resolved.
+QString resolvedCopyPath(const QString &outputPath);
+
+// Why no copy may be made in the folder of `resolvedPath` (one of the
+// system's own: /dev, /proc, /sys), or nothing.
+QString refusedCopyFolder(const QString &resolvedPath);
+
+// Makes what was written to `file` durable; the system's error otherwise.
+QString syncToDisk(QFileDevice &file);
 
 // Waits, for up to about two seconds, while another program holds the file
 // at `path` so that it cannot be replaced (on Windows: open without delete

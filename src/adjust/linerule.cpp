@@ -50,8 +50,7 @@ bool detail::printCorrected(const char *begin, const char *end, const TextEncodi
                             char *printed, int *length, ReadingMemo *memo, const ReadingCuts *cuts)
 {
     float reading;
-    if ((end - begin == 3 && std::memcmp(begin, "nan", 3) == 0)
-        || !readTemperature(begin, end, encoding, &reading, cuts))
+    if (isNanText(begin, end) || !readTemperature(begin, end, encoding, &reading, cuts))
         return false;
     *length = int(writeOneDecimal(correctTemperature(reading), printed) - printed);
     if (memo)
@@ -59,13 +58,15 @@ bool detail::printCorrected(const char *begin, const char *end, const TextEncodi
     return true;
 }
 
-void appendAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
+bool appendAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
                         QByteArray &out)
 {
     const int before = out.size();
     out.resize(before + int(end - begin) + kMaxLineGrowth);
-    char *written = writeAdjustedLine(begin, end, encoding, out.data() + before);
+    bool leftUncorrected = false;
+    char *written = writeAdjustedLine(begin, end, encoding, out.data() + before, nullptr, &leftUncorrected);
     out.resize(int(written - out.constData()));
+    return leftUncorrected;
 }
 
 } // namespace quarnel

@@ -90,6 +90,11 @@ Q_ALWAYS_INLINE char *copyBytes(const char *begin, const char *end, char *out)
     return out + size;
 }
 
+inline bool isNanText(const char *begin, const char *end)
+{
+    return end - begin == 3 && std::memcmp(begin, "nan", 3) == 0;
+}
+
 // Reads the reading [begin, end) ("nan" is none) and prints its corrected
 // value at `printed`, remembering it in `memo` if there is one; false when
 // it is not a number.
@@ -98,19 +103,51 @@ bool printCorrected(const char *begin, const char *end, const TextEncoding &enco
 
 } // namespace detail
 
+// Counts the lines of a stretch of a log and the data lines among them whose
+// reading was left uncorrected: no number, too long to read, or missing (a
+// line of fewer than three fields); a "nan" reading is kept on purpose and
+// not counted.
+struct LineTally
+{
+    qint64 lines = 0;
+    qint64 uncorrected = 0;
+    qint64 firstUncorrected = -1; // its index among the lines, from 0
+
+    // The line at index `lines` left its reading uncorrected.
+    void leftUncorrected()
+    {
+        if (uncorrected++ == 0)
+            firstUncorrected = lines;
+    }
+    // The lines of `later` follow these.
+    void append(const LineTally &later)
+    {
+        if (uncorrected == 0 && later.uncorrected != 0)
+            firstUncorrected = lines + later.firstUncorrected;
+        uncorrected += later.uncorrected;
+        lines += later.lines;
+    }
+};
+
 // The same rule on the line's bytes, written at `out`, which has room for the
 // line's length plus kMaxLineGrowth; returns the end of what was written. Any
 // ASCII-compatible encoding works: what is copied is copied byte for byte,
 // and only the temperature field is decoded, in `encoding`, to be read.
-// With a memo, readings seen before are not read and printed again. Defined
-// here so that it can become part of a loop over many lines.
+// With a memo, readings seen before are not read and printed again. Sets
+// `leftUncorrected`, where given, for a data line whose reading the tally
+// counts. Defined here so that it can become part of a loop over many lines.
 Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncoding &encoding, char *out,
-                                        ReadingMemo *memo = nullptr)
+                                        ReadingMemo *memo = nullptr, bool *leftUncorrected = nullptr)
 {
     using detail::copyBytes;
     if (line.begin == line.end)
         return out;
-    if (detail::isDataLine(line) && line.tabs[1] != line.end) {
+    const bool dataLine = detail::isDataLine(line);
+    if (dataLine && line.tabs[1] == line.end) {
+        // Fewer than three fields: no reading to correct.
+        if (leftUncorrected)
+            *leftUncorrected = true;
+    } else if (dataLine) {
         const char *const reading = line.tabs[0] + 1;
         const char *const readingEnd = line.tabs[1];
         int length = 0;
@@ -128,6 +165,8 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
             *out++ = '\n';
             return out;
         }
+        if (leftUncorrected && !detail::isNanText(reading, readingEnd))
+            *leftUncorrected = true;
     }
     out = copyBytes(line.begin, line.end, out);
     *out++ = '\n';
@@ -135,13 +174,14 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
 }
 
 inline char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
-                               char *out, ReadingMemo *memo = nullptr)
+                               char *out, ReadingMemo *memo = nullptr, bool *leftUncorrected = nullptr)
 {
-    return writeAdjustedLine(shapeOfLine(begin, end), encoding, out, memo);
+    return writeAdjustedLine(shapeOfLine(begin, end), encoding, out, memo, leftUncorrected);
 }
 
-// writeAdjustedLine() appending to a byte array.
-void appendAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
+// writeAdjustedLine() appending to a byte array; returns whether the line
+// left its reading uncorrected.
+bool appendAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,
                         QByteArray &out);
 
 } // namespace quarnel

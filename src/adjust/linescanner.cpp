@@ -64,11 +64,13 @@ LinePlan LineScanner::finish() const
 {
     LinePlan plan;
     const bool dataLine = (m_first == '1' || m_first == '2') && !m_monitoring.found;
-    if (!dataLine || m_tabs < 2 || m_readingTooLong || m_reading == "nan")
+    if (!dataLine || (m_tabs >= 2 && !m_readingTooLong && m_reading == "nan"))
         return plan;
     float reading;
-    if (!readTemperature(m_reading.constData(), m_reading.constData() + m_reading.size(),
-                         m_encoding, &reading, &m_cuts)) {
+    if (m_tabs < 2 || m_readingTooLong
+        || !readTemperature(m_reading.constData(), m_reading.constData() + m_reading.size(),
+                            m_encoding, &reading, &m_cuts)) {
+        plan.uncorrected = true;
         return plan;
     }
     char printed[kMaxOneDecimalLength];

@@ -18,6 +18,7 @@ struct LinePlan
     QByteArray value;       // the corrected reading, printed
     qint64 suffixBegin = 0; // the tab before the third field
     qint64 suffixEnd = 0;   // the end of the third field
+    bool uncorrected = false; // a data line whose reading the tally counts
 };
 
 // The line rule for a line that comes in pieces: it decides what to write

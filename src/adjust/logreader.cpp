@@ -22,8 +22,9 @@ bool mayBeDataLine(const char *begin, const char *end)
 
 } // namespace
 
-LogReader::LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit)
+LogReader::LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit, bool canSeek)
     : m_device(device),
+      m_canSeek(canSeek),
       m_bufferBytes(std::max<qint64>(bufferBytes, kMarkBytes)),
       m_wholeLineLimit(std::max(wholeLineLimit, m_bufferBytes)),
       m_buffer(int(m_bufferBytes), Qt::Uninitialized)
@@ -146,14 +147,14 @@ bool LogReader::nextPiece(const char **begin, const char **end)
 
 bool LogReader::canReadAgain() const
 {
-    return !m_transcoder && !m_device.isSequential();
+    return m_canSeek && !m_transcoder && !m_device.isSequential();
 }
 
 bool LogReader::readLongLineAgain()
 {
     if (!canReadAgain() || m_longLineOffset < 0)
         return false;
-    if (!m_device.seek(m_longLineOffset)) {
+    if (m_stopped || !m_device.seek(m_longLineOffset)) {
         m_failed = true;
         return false;
     }
@@ -188,7 +189,7 @@ void LogReader::fill()
 {
     const qint64 room = m_buffer.size() - m_size;
     if (!m_transcoder) {
-        const qint64 got = m_device.read(m_buffer.data() + m_size, room);
+        const qint64 got = readDevice(m_buffer.data() + m_size, room);
         if (got < 0)
             m_failed = true;
         if (got <= 0)
@@ -199,7 +200,7 @@ void LogReader::fill()
     }
     if (m_transcoded.isEmpty() && !m_transcoderDone) {
         QByteArray raw(int(kWideReadChunk), Qt::Uninitialized);
-        const qint64 got = m_device.read(raw.data(), kWideReadChunk);
+        const qint64 got = readDevice(raw.data(), kWideReadChunk);
         if (got < 0) {
             m_failed = m_atEnd = true;
             return;
@@ -218,6 +219,22 @@ void LogReader::fill()
     m_transcoded.remove(0, int(moved));
     m_size += moved;
     m_atEnd = m_transcoderDone && m_transcoded.isEmpty();
+}
+
+// Reads from the device, after asking the watch whether to go on. The watch
+// is told how far into the log the reading is: a long line read twice does
+// not count twice.
+qint64 LogReader::readDevice(char *data, qint64 size)
+{
+    if (m_stopped
+        || (m_watch && !m_watch(m_device.isSequential() ? m_bytesRead : m_device.pos()))) {
+        m_stopped = true;
+        return -1;
+    }
+    const qint64 got = m_device.read(data, size);
+    if (got > 0)
+        m_bytesRead += got;
+    return got;
 }
 
 void LogReader::start()

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 
+#include <functional>
 #include <memory>
 
 class QIODevice;
@@ -27,10 +28,20 @@ namespace quarnel {
 class LogReader
 {
 public:
-    LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit);
+    // Without `canSeek`, the log is read once even from a device that could
+    // go back (standard input redirected from a file may not start at its
+    // beginning).
+    LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit, bool canSeek = true);
     ~LogReader();
     LogReader(const LogReader &) = delete;
     LogReader &operator=(const LogReader &) = delete;
+
+    // Called before every read from the device with the bytes read so far;
+    // when it returns false, the reader stops as though reading had failed.
+    using ReadWatch = std::function<bool(qint64 bytesRead)>;
+    void setReadWatch(ReadWatch watch) { m_watch = std::move(watch); }
+    // Whether the watch stopped the reader.
+    bool stopped() const { return m_stopped; }
 
     enum class Next {
         Line,        // a whole line, valid until the next call
@@ -61,7 +72,7 @@ public:
     // '2', or with more carriage returns than the buffer holds.
     bool longLineMayBeData() const { return m_longLineMayBeData; }
     // Whether readLongLineAgain() works: the log is a regular file, read as
-    // it is.
+    // it is, that may be read again.
     bool canReadAgain() const;
     // Goes back to the start of the long line, to read its pieces again.
     bool readLongLineAgain();
@@ -84,7 +95,13 @@ private:
     void start();
     void handOut(qint64 from, qint64 to, const char **begin, const char **end);
 
+    qint64 readDevice(char *data, qint64 size);
+
     QIODevice &m_device;
+    const bool m_canSeek;
+    ReadWatch m_watch;
+    qint64 m_bytesRead = 0;
+    bool m_stopped = false;
     const qint64 m_bufferBytes;
     const qint64 m_wholeLineLimit;
     QByteArray m_buffer; // its size is the capacity; m_size bytes are valid

@@ -28,6 +28,7 @@ public:
     // After the last piece; false when a write failed.
     bool finish();
 
+    const LinePlan &plan() const { return m_plan; }
     qint64 length() const { return m_position; }
     // The start of what was written, "..." after it when there was more.
     const QByteArray &trace() const { return m_trace; }

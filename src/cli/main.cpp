@@ -3,8 +3,11 @@
 
 #include "adjustmentrun.h"
 #include "batch.h"
-#include "wildcards.h"
+#include "fileaccess.h"
+#include "jobcount.h"
+#include "stopsignals.h"
 #include "textencoding.h"
+#include "wildcards.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -12,10 +15,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QSet>
-#include <QThread>
 #include <QVector>
 
 #include <cstdio>
+#include <memory>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -23,27 +26,52 @@
 
 namespace {
 
-enum ExitCode { AllWritten = 0, SomeFailed = 1, UsageError = 2 };
+enum ExitCode { AllWritten = 0, SomeFailed = 1, UsageError = 2, SomeUncorrected = 3 };
 
-// Answers a run's questions from the command line's options.
+const char kProgram[] = "quarnel-adjust";
+
+// Answers a run's questions from the command line's options, stops it when
+// the batch is told to stop, and holds its copy back until the copies
+// before it are reported.
 class OptionAnswers : public quarnel::AdjustmentQuestions
 {
 public:
-    OptionAnswers(bool force, bool skipHeaderCheck)
-        : m_force(force), m_skipHeaderCheck(skipHeaderCheck)
+    OptionAnswers(bool force, bool skipHeaderCheck, quarnel::OrderedJobs *jobs, int job)
+        : m_force(force), m_skipHeaderCheck(skipHeaderCheck), m_jobs(jobs), m_job(job)
     {
     }
     bool replaceExistingCopy(const QString &) override { return m_force; }
     bool adjustUnrecognisedFile(const QString &) override { return m_skipHeaderCheck; }
+    bool stopRequested() override { return quarnel::stopSignalled(); }
+    // Made only once the copies before it are reported, so that a batch
+    // stopped at any moment, even killed, has reported every copy it made
+    // but the one in hand.
+    bool copyMayTakeItsPlace(const QString &) override
+    {
+        return m_jobs->awaitTurn(m_job, quarnel::stopSignalled);
+    }
 
 private:
     bool m_force;
     bool m_skipHeaderCheck;
+    quarnel::OrderedJobs *m_jobs;
+    int m_job;
 };
 
+// A line for a stream, there at once: a report that a killed batch has
+// not written out is lost.
 void printLine(std::FILE *stream, const QString &text)
 {
     std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
+    std::fflush(stream);
+}
+
+// A usage error, as the tools around it say one.
+int usageError(const QString &message)
+{
+    printLine(stderr, QLatin1String(kProgram) + QLatin1String(": ") + message);
+    printLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(kProgram)));
+    return UsageError;
 }
 
 QString failureText(const quarnel::RunOutcome &outcome)
@@ -55,6 +83,11 @@ QString failureText(const quarnel::RunOutcome &outcome)
     case quarnel::RunResult::AbortedAtHeader:
         return QStringLiteral("the second line does not contain \"Conditions log\", so this "
                               "may not be a condition log; --skip-header-check adjusts it anyway");
+    case quarnel::RunResult::Cancelled:
+        return QStringLiteral("stopped before its copy was made");
+    case quarnel::RunResult::ReadFailed:
+    case quarnel::RunResult::WriteFailed:
+        return quarnel::statusText(outcome); // says its cause already
     default:
         if (outcome.reason.isEmpty())
             return quarnel::statusText(outcome);
@@ -69,27 +102,62 @@ bool nameLostInDecoding(const QString &file)
     return file.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo::exists(file);
 }
 
-// What the batch says of one file: a line for standard output or for
-// standard error.
+// What the batch says of one file: a line for standard output (a copy made)
+// and one for standard error (what went wrong, or readings left uncorrected).
 struct Report
 {
-    bool written = false;
-    QString line;
+    enum Outcome { NotRun, Written, WrittenUncorrected, Failed };
+    Outcome outcome = NotRun;
+    QString made;
+    QString problem;
 };
+
+Report failed(const QString &file, const QString &why)
+{
+    return {Report::Failed, QString(),
+            QLatin1String(kProgram) + QLatin1String(": ") + QDir::toNativeSeparators(file) + QLatin1String(": ") + why};
+}
+
+// Standard input to standard output.
+quarnel::RunOutcome adjustStandardInput(quarnel::AdjustmentQuestions &answers)
+{
+    QString problem;
+    const auto stop = [&answers] { return answers.stopRequested(); };
+    const std::unique_ptr<QIODevice> input = quarnel::openStandardInput(stop, &problem);
+    if (!input)
+        return {quarnel::RunResult::InputUnopenable, QString(), problem};
+    const std::unique_ptr<QIODevice> output = quarnel::openStandardOutput(&problem);
+    if (!output)
+        return {quarnel::RunResult::OutputUnopenable, QString(), problem};
+    return quarnel::adjustStream(*input, *output, QStringLiteral("-"), answers);
+}
 
 Report adjustOne(const QString &file, quarnel::AdjustmentQuestions &answers)
 {
-    const QString shown = QDir::toNativeSeparators(file);
     if (nameLostInDecoding(file)) {
-        return {false, shown + QStringLiteral(": Cannot open file (the name holds bytes that "
-                                             "are not valid %1, the system's encoding, so it "
-                                             "cannot be opened by name; rename the file)")
-                                  .arg(quarnel::TextEncoding::system().name())};
+        return failed(file, QStringLiteral("Cannot open file (the name holds bytes that are not valid %1, the "
+                                           "system's encoding, so it cannot be opened by name; rename the file)")
+                                .arg(quarnel::TextEncoding::system().name()));
     }
-    const quarnel::RunOutcome outcome = quarnel::adjustLog(file, answers);
-    if (outcome.result == quarnel::RunResult::Created)
-        return {true, quarnel::statusText(outcome)};
-    return {false, shown + QLatin1String(": ") + failureText(outcome)};
+    const bool standardInput = file == QLatin1String("-");
+    const quarnel::RunOutcome outcome =
+        standardInput ? adjustStandardInput(answers) : quarnel::adjustLog(file, answers);
+    if (outcome.result != quarnel::RunResult::Created)
+        return failed(file, failureText(outcome));
+    // Standard output holds the copy itself: nothing else goes there.
+    Report report;
+    report.outcome = Report::Written;
+    if (!standardInput)
+        report.made = quarnel::statusText(outcome);
+    const QString uncorrected = quarnel::uncorrectedText(outcome);
+    if (!uncorrected.isEmpty()) {
+        report.outcome = Report::WrittenUncorrected;
+        report.problem = QLatin1String(kProgram) + QLatin1String(": ") + QDir::toNativeSeparators(file)
+                         + QLatin1String(": ") + uncorrected;
+        if (!standardInput)
+            report.problem += QLatin1String(" in ") + QDir::toNativeSeparators(outcome.outputPath);
+    }
+    return report;
 }
 
 } // namespace
@@ -107,7 +175,7 @@ int main(int argc, char *argv[])
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
     QCoreApplication app(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("quarnel-adjust"));
+    QCoreApplication::setApplicationName(QLatin1String(kProgram));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
     QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
 
@@ -115,7 +183,8 @@ int main(int argc, char *argv[])
     parser.setApplicationDescription(QStringLiteral(
         "Writes a corrected copy of each Halcyra condition log (quarnel.txt) beside it,\n"
         "with \"_adjusted\" inserted before the extension and every temperature reading\n"
-        "replaced by its corrected value."));
+        "replaced by its corrected value. With FILE -, reads standard input and writes\n"
+        "the copy to standard output."));
     const QCommandLineOption helpOption = parser.addHelpOption();
     const QCommandLineOption versionOption = parser.addVersionOption();
     const QCommandLineOption forceOption(
@@ -126,19 +195,25 @@ int main(int argc, char *argv[])
         QStringLiteral("Adjust files whose second line lacks \"Conditions log\"."));
     const QCommandLineOption jobsOption(
         {QStringLiteral("j"), QStringLiteral("jobs")},
-        QStringLiteral("Adjust up to N files at once (default: one per processor core; 1: one "
-                       "after another). Output comes in the order of the files all the same, and a "
-                       "file and its own copy, or a file given twice, are never adjusted at once."),
+        QStringLiteral("Adjust up to N files at once (default: enough to overlap the waits for the disk; "
+                       "1: one after another). Output comes in the order of the files all the same, and "
+                       "a file and its own copy, or a file given twice, are never adjusted at once."),
         QStringLiteral("N"));
     parser.addOption(forceOption);
     parser.addOption(skipHeaderOption);
     parser.addOption(jobsOption);
-    parser.addPositionalArgument(QStringLiteral("FILE"), QStringLiteral("A condition log to adjust."),
+    parser.addPositionalArgument(QStringLiteral("FILE"),
+                                 QStringLiteral("A condition log to adjust; - for standard input."),
                                  QStringLiteral("FILE..."));
 
     if (!parser.parse(QCoreApplication::arguments())) {
-        printLine(stderr, parser.errorText());
-        return UsageError;
+        // "Unknown option 'x'." as the tools around it say it.
+        QString message = parser.errorText();
+        if (!message.isEmpty())
+            message[0] = message.at(0).toLower();
+        if (message.endsWith(QLatin1Char('.')))
+            message.chop(1);
+        return usageError(message);
     }
     // Printed here rather than by showHelp() and showVersion(), which on
     // Windows may put the text in a message box instead of the console.
@@ -152,19 +227,14 @@ int main(int argc, char *argv[])
         return AllWritten;
     }
     QStringList files = parser.positionalArguments();
-    if (files.isEmpty()) {
-        printLine(stderr, QStringLiteral("No file given; see --help."));
-        return UsageError;
-    }
-    int jobs = QThread::idealThreadCount();
+    if (files.isEmpty())
+        return usageError(QStringLiteral("missing file operand"));
+    int jobs = quarnel::defaultJobCount();
     if (parser.isSet(jobsOption)) {
         bool ok = false;
         jobs = parser.value(jobsOption).toInt(&ok);
-        if (!ok || jobs < 1) {
-            printLine(stderr, QStringLiteral("--jobs wants a whole number of 1 or more, not \"%1\"")
-                                  .arg(parser.value(jobsOption)));
-            return UsageError;
-        }
+        if (!ok || jobs < 1)
+            return usageError(QStringLiteral("invalid number of jobs: '%1'").arg(parser.value(jobsOption)));
     }
 
     // Windows' shell hands patterns over as they are: its programs expand
@@ -180,9 +250,9 @@ int main(int argc, char *argv[])
     }
     files = expanded;
 #endif
+    // As many at once as the open files allow, whatever was asked.
+    jobs = quarnel::jobsWithinFileLimit(jobs);
 
-    // The answers are the same for every file and only read: one for all.
-    OptionAnswers answers(parser.isSet(forceOption), parser.isSet(skipHeaderOption));
     // One after another, nothing needs keeping apart.
     QVector<QVector<quarnel::FileKey>> touched;
     if (jobs > 1) {
@@ -191,20 +261,39 @@ int main(int argc, char *argv[])
         for (const QString &file : files)
             touched.append(paths.of(file));
     }
+    // When standard output carries a copy, every report goes to standard error.
+    const bool copyToStandardOutput = files.contains(QStringLiteral("-"));
+    const bool force = parser.isSet(forceOption);
+    const bool skipHeaderCheck = parser.isSet(skipHeaderOption);
+
+    quarnel::catchStopSignals();
+    quarnel::OrderedJobs batch(files.size(), touched);
     QVector<Report> reports(files.size());
-    int exitCode = AllWritten;
-    quarnel::runInOrder(
-        files.size(), jobs, touched,
+    bool anyFailed = false;
+    bool anyUncorrected = false;
+    batch.runAll(
+        jobs,
         [&](int i) {
-            reports[i] = unmatched.contains(i)
-                             ? Report{false, QDir::toNativeSeparators(files.at(i)) + QLatin1String(": no file matches")}
-                             : adjustOne(files.at(i), answers);
+            if (unmatched.contains(i)) {
+                reports[i] = failed(files.at(i), QStringLiteral("no file matches"));
+                return;
+            }
+            OptionAnswers answers(force, skipHeaderCheck, &batch, i);
+            reports[i] = adjustOne(files.at(i), answers);
         },
         [&](int i) {
-            printLine(reports.at(i).written ? stdout : stderr, reports.at(i).line);
-            if (!reports.at(i).written)
-                exitCode = SomeFailed;
+            const Report &report = reports.at(i);
+            if (!report.made.isEmpty())
+                printLine(copyToStandardOutput ? stderr : stdout, report.made);
+            if (!report.problem.isEmpty())
+                printLine(stderr, report.problem);
+            anyFailed = anyFailed || report.outcome == Report::Failed;
+            anyUncorrected = anyUncorrected || report.outcome == Report::WrittenUncorrected;
             reports[i] = Report(); // printed: its memory is not needed
-        });
-    return exitCode;
+        },
+        quarnel::stopSignalled);
+    // Stopped by a signal: end as that signal ends a program, now that what
+    // was made is reported and nothing half-made is left.
+    quarnel::endIfStopSignalled();
+    return anyFailed ? SomeFailed : anyUncorrected ? SomeUncorrected : AllWritten;
 }
