@@ -16,6 +16,10 @@
 #include <QStatusBar>
 #include <QToolBar>
 
+#include <atomic>
+#include <chrono>
+#include <thread>
+
 using testsupport::readBytes;
 
 namespace {
@@ -87,13 +91,26 @@ DialogAnswerer::Answer answerBox(Seen *seen, int answer)
     };
 }
 
-QString warningBox(const QString &text)
+QString warningBox(const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No
+                                                                            | QMessageBox::Cancel)
 {
-    return QStringLiteral("box: Warning|%1|%2|%3|none")
-        .arg(text)
-        .arg(int(QMessageBox::Warning))
-        .arg(int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel));
+    return QStringLiteral("box: Warning|%1|%2|%3|none").arg(text).arg(int(QMessageBox::Warning)).arg(int(buttons));
 }
+
+// Waits until the run that a click started has ended and its boxes are
+// answered.
+bool runEnded(QPushButton *select, const DialogAnswerer &answerer)
+{
+    for (int waited = 0; waited < 30000; waited += 10) {
+        if (select->isEnabled() && answerer.unanswered() == 0 && !QApplication::activeModalWidget())
+            return true;
+        QTest::qWait(10);
+    }
+    return false;
+}
+
+const QByteArray kCleanLog = "Halcyra recorder\nConditions log\n2015-10-27 10:00\t20\t55\t1013\n";
+const QByteArray kCleanCopy = "Halcyra recorder\nConditions log\n2015-10-27 10:00\t16.1\t55\n";
 
 } // namespace
 
@@ -116,6 +133,7 @@ private slots:
     void adjustment();
     void longStatusShowsBothEnds_data();
     void longStatusShowsBothEnds();
+    void staysAliveThroughALongRun();
 
 private:
     QLabel *status() const { return m_window->findChild<QLabel *>(QStringLiteral("label")); }
@@ -275,50 +293,67 @@ void TestMainWindow::aboutBoxBlocksWindow()
 void TestMainWindow::adjustment_data()
 {
     QTest::addColumn<QString>("setup");   // what is on disk before the click
+    QTest::addColumn<QString>("folder");  // the log's folder in a scratch folder
     QTest::addColumn<QList<int>>("answers"); // 0: the file dialog; else a box's answer
     QTest::addColumn<QString>("expectedStatus");
     QTest::addColumn<QString>("expectedStyle");
-    QTest::addColumn<QString>("expectedCopy"); // fixture name, "earlier", or "" for none
+    QTest::addColumn<QString>("expectedCopy"); // "clean", a fixture's name, "earlier", or "" for none
 
     const QList<int> choose = {0};
-    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel;
+    const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel, ok = QMessageBox::Ok;
     const int escape = Qt::Key_Escape;
+    const QString created = QStringLiteral("Created file %1");
 
-    QTest::newRow("created") << "log" << choose << "Created file %1" << kGreen << "quarnel_expected.txt";
-    QTest::newRow("dialog cancelled") << "log" << QList<int>{-1} << "" << "previous" << "";
-    QTest::newRow("overwrite yes") << "log+copy" << QList<int>{0, yes} << "Created file %1" << kGreen
-                                   << "quarnel_expected.txt";
-    QTest::newRow("overwrite no") << "log+copy" << QList<int>{0, no} << "" << "previous" << "earlier";
-    QTest::newRow("overwrite cancel") << "log+copy" << QList<int>{0, cancel} << "" << "previous" << "earlier";
-    QTest::newRow("overwrite escape") << "log+copy" << QList<int>{0, escape} << "" << "previous" << "earlier";
-    QTest::newRow("header yes") << "foreign" << QList<int>{0, yes} << "Created file %1" << kGreen
-                                << "foreign_expected.txt";
-    QTest::newRow("header no") << "foreign" << QList<int>{0, no} << "File adjustment aborted" << kRed << "";
-    QTest::newRow("header escape") << "foreign" << QList<int>{0, escape} << "File adjustment aborted" << kRed
+    QTest::newRow("created") << "log" << "" << choose << created << kGreen << "clean";
+    QTest::newRow("dialog cancelled") << "log" << "" << QList<int>{-1} << "" << "previous" << "";
+    QTest::newRow("overwrite yes") << "log+copy" << "" << QList<int>{0, yes} << created << kGreen << "clean";
+    QTest::newRow("overwrite no") << "log+copy" << "" << QList<int>{0, no} << "" << "previous" << "earlier";
+    QTest::newRow("overwrite cancel") << "log+copy" << "" << QList<int>{0, cancel} << "" << "previous" << "earlier";
+    QTest::newRow("overwrite escape") << "log+copy" << "" << QList<int>{0, escape} << "" << "previous" << "earlier";
+    QTest::newRow("header yes") << "foreign" << "" << QList<int>{0, yes} << created << kGreen << "foreign";
+    QTest::newRow("header no") << "foreign" << "" << QList<int>{0, no} << "File adjustment aborted" << kRed << "";
+    QTest::newRow("header escape") << "foreign" << "" << QList<int>{0, escape} << "File adjustment aborted" << kRed
                                    << "";
-    QTest::newRow("copy path is a directory") << "log+directory" << QList<int>{0, yes}
+    QTest::newRow("copy path is a directory") << "log+directory" << "" << QList<int>{0, yes}
                                               << "Cannot open output file" << kRed << "";
+    // Shown as they are: in the boxes' rich text too.
+    QTest::newRow("path with markup") << "log+copy" << "R&D <draft>" << QList<int>{0, yes} << created << kGreen
+                                      << "clean";
+    // Made, but not wholly corrected: no success, and a box that says so.
+    QTest::newRow("readings left uncorrected") << "uncorrected" << "" << QList<int>{0, ok}
+                                               << "Created with 4 uncorrected readings: %1" << kRed
+                                               << "uncorrected_expected.txt";
+    QTest::newRow("the shipped fixture") << "fixture" << "" << QList<int>{0, ok}
+                                         << "Created with 1 uncorrected reading: %1" << kRed
+                                         << "quarnel_expected.txt";
 }
 
 void TestMainWindow::adjustment()
 {
     QFETCH(QString, setup);
+    QFETCH(QString, folder);
     QFETCH(QList<int>, answers);
     QFETCH(QString, expectedStatus);
     QFETCH(QString, expectedStyle);
     QFETCH(QString, expectedCopy);
 
-    QTemporaryDir dir;
+    QTemporaryDir scratch;
+    QVERIFY(folder.isEmpty() || QDir(scratch.path()).mkdir(folder));
+    const QDir dir(folder.isEmpty() ? scratch.path() : scratch.filePath(folder));
     const QString input = dir.filePath(QStringLiteral("quarnel.txt"));
     const QString output = dir.filePath(QStringLiteral("quarnel_adjusted.txt"));
     if (setup == QLatin1String("foreign"))
         QVERIFY(testsupport::writeBytes(input, "Some other file\nwith lines\n2\t20\t5\n"));
-    else
+    else if (setup == QLatin1String("uncorrected"))
+        QVERIFY(QFile::copy(testsupport::fixture("uncorrected.txt"), input));
+    else if (setup == QLatin1String("fixture"))
         QVERIFY(QFile::copy(testsupport::fixture("quarnel.txt"), input));
+    else
+        QVERIFY(testsupport::writeBytes(input, kCleanLog));
     if (setup.endsWith(QLatin1String("+copy")))
         QVERIFY(testsupport::writeBytes(output, "earlier"));
     if (setup.endsWith(QLatin1String("+directory")))
-        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("quarnel_adjusted.txt")));
+        QVERIFY(dir.mkdir(QStringLiteral("quarnel_adjusted.txt")));
     const QByteArray inputBefore = readBytes(input);
     status()->setText(QStringLiteral("previous"));
     status()->setStyleSheet(QStringLiteral("previous"));
@@ -329,6 +364,7 @@ void TestMainWindow::adjustment()
         script << (answer <= 0 ? chooseFile(&seen, answer == 0 ? input : QString()) : answerBox(&seen, answer));
     DialogAnswerer answerer(script);
     QTest::mouseClick(button("pushButton"), Qt::LeftButton);
+    QVERIFY(runEnded(button("pushButton"), answerer));
 
     QCOMPARE(answerer.unanswered(), 0);
     QCOMPARE(answerer.unexpected(), 0);
@@ -339,24 +375,40 @@ void TestMainWindow::adjustment()
 #endif
     QStringList expectedDialogs = {QStringLiteral("file: Select file to adjust|Data (*.txt)|") + startDirectory};
     if (setup.contains(QLatin1Char('+')))
-        expectedDialogs << warningBox(QStringLiteral("Output File %1 already exists.<br><br>Do you want to overwrite it?").arg(output));
+        expectedDialogs << warningBox(QStringLiteral("Output File %1 already exists.<br><br>Do you want to overwrite it?").arg(output.toHtmlEscaped()));
     else if (setup == QLatin1String("foreign"))
-        expectedDialogs << warningBox(QStringLiteral("Input File %1 is not a original 'quarnel.txt' file.<br><br>Do you want to proceed?").arg(input));
+        expectedDialogs << warningBox(QStringLiteral("Input File %1 is not a original 'quarnel.txt' file.<br><br>Do you want to proceed?").arg(input.toHtmlEscaped()));
+    else if (setup == QLatin1String("uncorrected") || setup == QLatin1String("fixture"))
+        expectedDialogs << warningBox(QStringLiteral("Created file %1, but %2.<br><br>A reading that is not a "
+                                                     "number with a decimal point (a decimal comma, an empty "
+                                                     "field, letters), or a data line with fewer than three "
+                                                     "fields, is copied as it is.")
+                                          .arg(QDir::toNativeSeparators(output).toHtmlEscaped(),
+                                               setup == QLatin1String("fixture")
+                                                   ? QStringLiteral("1 reading was left uncorrected (at line 11)")
+                                                   : QStringLiteral("4 readings were left uncorrected (first at line 5)")),
+                                      QMessageBox::Ok);
     QCOMPARE(seen.dialogs, expectedDialogs.mid(0, answers.size()));
 
     if (expectedStatus.contains(QLatin1String("%1")))
         expectedStatus = expectedStatus.arg(QDir::toNativeSeparators(output));
     QCOMPARE(status()->text(), expectedStatus);
+    QCOMPARE(status()->textFormat(), Qt::PlainText); // "<draft>" is no markup there
     QCOMPARE(status()->styleSheet(), expectedStyle);
     QCOMPARE(readBytes(input), inputBefore);
+    QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
     if (expectedCopy.isEmpty())
         QVERIFY(!QFileInfo(output).isFile());
     else if (expectedCopy == QLatin1String("earlier"))
         QCOMPARE(readBytes(output), QByteArray("earlier"));
-    else if (expectedCopy == QLatin1String("foreign_expected.txt"))
+    else if (expectedCopy == QLatin1String("foreign"))
         QCOMPARE(testsupport::readCopy(output), QByteArray("Some other file\nwith lines\n2\t16.1\t5\n"));
+    else if (expectedCopy == QLatin1String("clean"))
+        QCOMPARE(testsupport::readCopy(output), kCleanCopy);
     else
         QCOMPARE(testsupport::readCopy(output), readBytes(testsupport::fixture(qPrintable(expectedCopy))));
+    for (const QString &entry : testsupport::entries(dir.path()))
+        QVERIFY2(!entry.startsWith(QLatin1String("quarnel_adjusted.txt.")), qPrintable(entry)); // no temporary left
 }
 
 // A status longer than the window is shown with its middle left out:
@@ -398,6 +450,87 @@ void TestMainWindow::longStatusShowsBothEnds()
     QVERIFY2(shown.endsWith(QLatin1String("quarnel_adjusted.txt")) || !shortened, qPrintable(shown));
     // The window keeps its size: the label does not grow to the text.
     QCOMPARE(m_window->size(), QSize(300, 100));
+}
+
+namespace {
+
+// The per-line debug channel as slow as it is under Wine, where every
+// message is a call into the debugger's channel: it makes the run of a
+// large log last long enough to be watched.
+std::atomic<int> g_tracedLines{0};
+void slowLineChannel(QtMsgType, const QMessageLogContext &context, const QString &)
+{
+    if (qstrcmp(context.category, "quarnel.lines") == 0 && ++g_tracedLines % 100 == 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+} // namespace
+
+// However long the run, the window goes on serving its events, shows how far
+// it has come, starts no second run, and a close stops the run and leaves
+// the earlier copy as it was.
+void TestMainWindow::staysAliveThroughALongRun()
+{
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("quarnel.txt"));
+    const QString output = dir.filePath(QStringLiteral("quarnel_adjusted.txt"));
+    const int lines = 400000;
+    QByteArray log = "Halcyra recorder\nConditions log\n";
+    for (int i = 0; i < lines; ++i)
+        log += "2015-10-27 10:00\t" + QByteArray::number(i % 900 / 10.0 - 40) + "\t55\t1013\n";
+    QVERIFY(testsupport::writeBytes(input, log));
+    QVERIFY(testsupport::writeBytes(output, "earlier"));
+    g_tracedLines = 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(slowLineChannel);
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [previous](void *) {
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    });
+
+    // Notes the longest pause in the window's event loop.
+    QElapsedTimer clock;
+    qint64 lastTick = 0;
+    qint64 longestPause = 0;
+    QTimer ticker;
+    ticker.setInterval(20);
+    connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longestPause = std::max(longestPause, now - lastTick);
+        lastTick = now;
+    });
+
+    Seen seen;
+    DialogAnswerer answerer({chooseFile(&seen, input), answerBox(&seen, QMessageBox::Yes)});
+    QPushButton *select = button("pushButton");
+    QTest::mouseClick(select, Qt::LeftButton);
+    clock.start();
+    ticker.start();
+
+    QVERIFY(!select->isEnabled());
+    QCOMPARE(m_window->cursor().shape(), Qt::BusyCursor);
+    QTRY_VERIFY_WITH_TIMEOUT(status()->text().startsWith(QStringLiteral("Adjusting\u2026 "))
+                                 && status()->text().endsWith(QLatin1String(" %")),
+                             5000);
+    QCOMPARE(status()->styleSheet(), QString());
+    // A click during the run starts nothing, neither now nor once it is over.
+    QTest::mouseClick(select, Qt::LeftButton);
+    QTest::qWait(300);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    m_window->close();
+    QTRY_VERIFY_WITH_TIMEOUT(select->isEnabled(), 10000);
+    ticker.stop();
+    QTest::qWait(100);
+
+    QCOMPARE(answerer.unanswered(), 0);
+    QCOMPARE(answerer.unexpected(), 0);
+    QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY2(g_tracedLines < lines, "the run was not stopped");
+    QVERIFY2(longestPause < 200, qPrintable(QStringLiteral("the event loop paused for %1 ms").arg(longestPause)));
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(testsupport::entries(dir.path()),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
 }
 
 QTEST_MAIN(TestMainWindow)

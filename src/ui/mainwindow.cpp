@@ -2,17 +2,25 @@
 #include "ui_mainwindow.h"
 
 #include "adjustmentrun.h"
-#include "warningquestions.h"
+#include "backgroundrun.h"
 
+#include <QCloseEvent>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QTimer>
+
+#include <algorithm>
 
 namespace {
 
 const char kFailureStyle[] = "color: rgb(255, 0, 0);";
 const char kSuccessStyle[] = "color: rgb(122, 184, 0);";
+
+// A run shorter than this ends without a word of progress.
+constexpr int kFirstProgressMs = 500;
+constexpr int kProgressEveryMs = 250;
 
 QString startDirectory()
 {
@@ -23,23 +31,50 @@ QString startDirectory()
 #endif
 }
 
+// "12.3 MB" and the like, for a log whose size is not known.
+QString bytesText(qint64 bytes)
+{
+    if (bytes < 1000 * 1000)
+        return QStringLiteral("%1 kB").arg(bytes / 1000);
+    if (bytes < qint64(1000) * 1000 * 1000)
+        return QStringLiteral("%1 MB").arg(QString::number(double(bytes) / 1e6, 'f', 1));
+    return QStringLiteral("%1 GB").arg(QString::number(double(bytes) / 1e9, 'f', 1));
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
-    : QMainWindow(parent), ui(new Ui::MainWindow)
+    : QMainWindow(parent),
+      ui(new Ui::MainWindow),
+      m_run(new BackgroundRun(this)),
+      m_progress(new QTimer(this))
 {
     ui->setupUi(this);
     // After the form, so that its placeholder title is never shown.
     setWindowTitle(QStringLiteral("QuarnelAdjuster"));
+    connect(m_progress, &QTimer::timeout, this, &MainWindow::showProgress);
+    connect(m_run, &BackgroundRun::finished, this, &MainWindow::runFinished);
 }
 
 MainWindow::~MainWindow()
 {
+    // A run still going is stopped before the widgets it reports to go.
+    delete m_run;
     delete ui;
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    if (m_run->isRunning())
+        m_run->stop();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::on_pushButton_clicked()
 {
+    // A click that reaches a run in progress starts nothing.
+    if (m_run->isRunning())
+        return;
     ui->label->setText(QString());
     const QString inputPath = QFileDialog::getOpenFileName(
         this, QStringLiteral("Select file to adjust"), startDirectory(),
@@ -47,13 +82,65 @@ void MainWindow::on_pushButton_clicked()
     if (inputPath.isEmpty())
         return;
 
-    WarningQuestions questions;
-    const quarnel::RunOutcome outcome = quarnel::adjustLog(inputPath, questions);
-    if (outcome.result == quarnel::RunResult::OverwriteDeclined)
+    // The window goes on serving its events while the log is copied; the
+    // button rests until it is done.
+    ui->pushButton->setEnabled(false);
+    setCursor(Qt::BusyCursor);
+    m_styleBeforeRun = ui->label->styleSheet();
+    m_progress->start(kFirstProgressMs);
+    m_run->start(inputPath);
+}
+
+void MainWindow::showProgress()
+{
+    m_progress->setInterval(kProgressEveryMs);
+    const qint64 total = m_run->totalBytes();
+    const qint64 read = m_run->bytesRead();
+    const QString done = total > 0 ? QStringLiteral("%1 %").arg(std::min<qint64>(read * 100 / total, 99))
+                                   : bytesText(read) + QStringLiteral(" read");
+    ui->label->setStyleSheet(QString());
+    ui->label->setText(QStringLiteral("Adjusting\u2026 ") + done);
+}
+
+void MainWindow::runFinished()
+{
+    m_progress->stop();
+    unsetCursor();
+    ui->pushButton->setEnabled(true);
+
+    const quarnel::RunOutcome &outcome = m_run->outcome();
+    if (outcome.result == quarnel::RunResult::OverwriteDeclined
+        || outcome.result == quarnel::RunResult::Cancelled) {
+        // Ended without a word, as though it never began.
+        ui->label->setText(QString());
+        ui->label->setStyleSheet(m_styleBeforeRun);
         return;
-    ui->label->setText(quarnel::statusText(outcome));
-    ui->label->setStyleSheet(QLatin1String(
-        outcome.result == quarnel::RunResult::Created ? kSuccessStyle : kFailureStyle));
+    }
+    const QString uncorrected = quarnel::uncorrectedText(outcome);
+    if (uncorrected.isEmpty()) {
+        ui->label->setText(quarnel::statusText(outcome));
+        ui->label->setStyleSheet(QLatin1String(
+            outcome.result == quarnel::RunResult::Created ? kSuccessStyle : kFailureStyle));
+        return;
+    }
+    // The copy is made but not wholly corrected: no success, and words on
+    // screen that say so, whatever the colours.
+    const QString copy = QDir::toNativeSeparators(outcome.outputPath);
+    ui->label->setText(QStringLiteral("Created with %1: %2")
+                           .arg(outcome.uncorrectedReadings == 1
+                                    ? QStringLiteral("1 uncorrected reading")
+                                    : QStringLiteral("%1 uncorrected readings").arg(outcome.uncorrectedReadings),
+                                copy));
+    ui->label->setStyleSheet(QLatin1String(kFailureStyle));
+    auto *box = new QMessageBox(QMessageBox::Warning, tr("Warning"),
+                                QStringLiteral("Created file %1, but %2.<br><br>A reading that is not a "
+                                               "number with a decimal point (a decimal comma, an empty "
+                                               "field, letters), or a data line with fewer than three "
+                                               "fields, is copied as it is.")
+                                    .arg(copy.toHtmlEscaped(), uncorrected),
+                                QMessageBox::Ok);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->show();
 }
 
 void MainWindow::on_pushButton_2_clicked()

@@ -3,6 +3,9 @@
 
 #include <QMainWindow>
 
+class BackgroundRun;
+class QTimer;
+
 namespace Ui {
 class MainWindow;
 }
@@ -17,12 +20,22 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+protected:
+    // Closing the window stops a run in progress, which then leaves no copy.
+    void closeEvent(QCloseEvent *event) override;
+
 private slots:
     void on_pushButton_clicked();
     void on_pushButton_2_clicked();
 
 private:
+    void showProgress();
+    void runFinished();
+
     Ui::MainWindow *ui;
+    BackgroundRun *m_run;
+    QTimer *m_progress;
+    QString m_styleBeforeRun; // the status's style, kept when a run ends silently
 };
 
 #endif

@@ -22,13 +22,14 @@ bool askToGoOn(const QString &text)
 
 bool WarningQuestions::replaceExistingCopy(const QString &outputPath)
 {
-    return askToGoOn(QLatin1String("Output File ") + outputPath
+    // The box reads its text as rich text: a path is shown as it is.
+    return askToGoOn(QLatin1String("Output File ") + outputPath.toHtmlEscaped()
                      + QLatin1String(" already exists.<br><br>Do you want to overwrite it?"));
 }
 
 bool WarningQuestions::adjustUnrecognisedFile(const QString &inputPath)
 {
-    return askToGoOn(QLatin1String("Input File ") + inputPath
+    return askToGoOn(QLatin1String("Input File ") + inputPath.toHtmlEscaped()
                      + QLatin1String(" is not a original 'quarnel.txt' file.<br><br>"
                                      "Do you want to proceed?"));
 }

@@ -1,0 +1,65 @@
+#ifndef QUARNEL_BACKGROUNDRUN_H
+#define QUARNEL_BACKGROUNDRUN_H
+
+#include "adjustmentrun.h"
+
+#include <QObject>
+
+#include <atomic>
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+// One adjustment on a thread of its own, so that the window goes on serving
+// its events, however large the log: it repaints, answers the desktop and
+// takes a close. The run's questions are put to the user as modal warning
+// boxes on the window's thread while the run waits for the answer; how far
+// it has come can be read at any time; stop() ends it early, leaving no
+// copy.
+class BackgroundRun : public QObject
+{
+    Q_OBJECT
+
+public:
+    explicit BackgroundRun(QObject *parent = nullptr);
+    // Stops a run still going and waits for it, which takes a moment.
+    ~BackgroundRun() override;
+
+    // Starts adjusting the log at `inputPath`; finished() follows.
+    void start(const QString &inputPath);
+    bool isRunning() const { return m_thread.joinable(); }
+    // Asks the run to stop; finished() follows soon, with a Cancelled
+    // outcome unless the copy was made already.
+    void stop();
+
+    // Bytes of the log read so far, and its size (-1 where it is not known).
+    qint64 bytesRead() const { return m_bytesRead; }
+    qint64 totalBytes() const { return m_totalBytes; }
+    // How the run ended, once finished() has come.
+    const quarnel::RunOutcome &outcome() const { return m_outcome; }
+
+signals:
+    void finished();
+
+private:
+    class Questions;
+    enum Question { ReplaceExistingCopy, AdjustUnrecognisedFile };
+    enum Answer { Unanswered, Yes, No };
+
+    // On the run's thread: asks on the window's thread and waits.
+    bool putToUser(Question question, const QString &path);
+    // On the window's thread.
+    Q_INVOKABLE void ask(int question, const QString &path);
+    Q_INVOKABLE void runEnded();
+
+    std::thread m_thread;
+    quarnel::RunOutcome m_outcome{quarnel::RunResult::Cancelled, QString()};
+    std::atomic<bool> m_stop{false};
+    std::atomic<qint64> m_bytesRead{0};
+    std::atomic<qint64> m_totalBytes{-1};
+    std::mutex m_mutex;
+    std::condition_variable m_answered;
+    Answer m_answer = Unanswered;
+};
+
+#endif
