@@ -75,6 +75,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         fail("the run failed", file);
     if (readAll(outcome.outputPath) != expected.copy)
         fail("the copy differs", file);
+    if (outcome.uncorrectedReadings != expected.uncorrected
+        || (expected.uncorrected > 0 && outcome.firstUncorrectedLine != expected.firstUncorrectedLine))
+        fail("the readings left uncorrected differ", file);
     if (answers.headerQuestions != (expected.headerQuestion ? 1 : 0))
         fail("the header question differs", file);
     if (readAll(input) != file)

@@ -51,9 +51,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     const quarnel::TextEncoding utf8 = quarnel::TextEncoding::utf8();
 
     QByteArray fast;
-    quarnel::appendAdjustedLine(line.constData(), line.constData() + line.size(), utf8, fast);
+    const bool leftUncorrected = quarnel::appendAdjustedLine(line.constData(), line.constData() + line.size(), utf8, fast);
     if (fast != expected)
         mismatch("writeAdjustedLine", line, fast, expected);
+    if (leftUncorrected != reference::lineLeftUncorrected(line))
+        mismatch("writeAdjustedLine's count of readings left uncorrected", line, fast, expected);
 
     // The memo lives on from input to input, as it does through a log.
     static quarnel::ReadingMemo memo;
@@ -68,16 +70,27 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         quarnel::LineScanner scanner(utf8);
         for (int at = 0; at < line.size(); at += int(pieceSize))
             scanner.feed(line.constData() + at, line.constData() + std::min(line.size(), at + int(pieceSize)));
-        const QByteArray pieces = planned(scanner.finish(), line);
+        const quarnel::LinePlan plan = scanner.finish();
+        const QByteArray pieces = planned(plan, line);
         if (pieces != expected)
             mismatch("LineScanner", line, pieces, expected);
+        if (plan.uncorrected != reference::lineLeftUncorrected(line))
+            mismatch("LineScanner's count of readings left uncorrected", line, pieces, expected);
     }
 
     // The bytes as a block of lines, cut at line feeds, carriage returns no
     // part of any line's text.
     QByteArray lineByLine;
-    for (const QByteArray &piece : line.split('\n'))
-        lineByLine += reference::adjustLogLine(piece);
+    const QList<QByteArray> blockLines = line.split('\n');
+    reference::LogCopy tally;
+    for (int i = 0; i < blockLines.size(); ++i) {
+        QByteArray bytes = blockLines.at(i);
+        lineByLine += reference::adjustLogLine(bytes);
+        const QString text = reference::streamText(bytes, true);
+        bytes.replace('\r', QByteArray());
+        if (reference::leftUncorrected(text, bytes))
+            tally.count(i);
+    }
     static quarnel::ReadingMemo blockMemos[3];
     for (const auto instructions : {quarnel::VectorInstructions::None, quarnel::VectorInstructions::Sse2,
                                     quarnel::VectorInstructions::Avx2}) {
@@ -85,10 +98,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             continue;
         QByteArray block = line;
         QByteArray out;
-        quarnel::adjustBlock(block.data(), block.data() + block.size(), utf8, blockMemos[int(instructions)], out,
-                             instructions);
+        const quarnel::LineTally counted = quarnel::adjustBlock(block.data(), block.data() + block.size(), utf8,
+                                                                 blockMemos[int(instructions)], out, instructions);
         if (out != lineByLine)
             mismatch("adjustBlock", line, out, lineByLine);
+        if (counted.uncorrected != tally.uncorrected
+            || (tally.uncorrected > 0 && counted.firstUncorrected + 1 != tally.firstUncorrectedLine))
+            mismatch("adjustBlock's count of readings left uncorrected", line, out, lineByLine);
     }
 
     // Text that survives a trip through UTF-16 also goes through adjustLine(QString).

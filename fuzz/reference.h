@@ -73,6 +73,22 @@ inline QByteArray lineOutput(const QString &text, const QByteArray &bytes)
     return bytes + '\n';
 }
 
+// Whether a line's reading is left uncorrected and counted so: a data line
+// that is not rewritten, its reading not "nan".
+inline bool leftUncorrected(const QString &text, const QByteArray &bytes)
+{
+    if (bytes.isEmpty() || !(text.startsWith(QLatin1Char('1')) || text.startsWith(QLatin1Char('2')))
+        || text.contains(QLatin1String("monitoring")))
+        return false;
+    const QStringList fields = text.split(QLatin1Char('\t'));
+    if (fields.size() >= 3 && fields.at(1) == QLatin1String("nan"))
+        return false;
+    // Not rewritten, as lineOutput() decides it.
+    const QList<QByteArray> byteFields = bytes.split('\t');
+    QByteArray value;
+    return !(byteFields.size() >= 3 && rewrittenValue(text, byteFields.at(1).size(), &value));
+}
+
 // A reading field read as the stream decodes it, by QString::toFloat.
 inline bool readReading(const QByteArray &field, float *value)
 {
@@ -85,6 +101,11 @@ inline bool readReading(const QByteArray &field, float *value)
 inline QByteArray adjustLine(const QByteArray &line)
 {
     return lineOutput(streamText(line, false), line);
+}
+
+inline bool lineLeftUncorrected(const QByteArray &line)
+{
+    return leftUncorrected(streamText(line, false), line);
 }
 
 // One line as the log has it between two line feeds: its carriage returns
@@ -100,6 +121,14 @@ struct LogCopy
 {
     QByteArray copy;
     bool headerQuestion = false; // the second line is missing or lacks "Conditions log"
+    int uncorrected = 0;         // data lines whose reading was left as it was
+    int firstUncorrectedLine = 0; // the first of them, from 1
+
+    void count(int lineIndex)
+    {
+        if (uncorrected++ == 0)
+            firstUncorrectedLine = lineIndex + 1;
+    }
 };
 
 // The lines of a log as its stream reads them, text mode, readLine to the
@@ -130,15 +159,19 @@ inline LogCopy adjustLog(const QByteArray &file)
         QBuffer buffer(&result.copy);
         buffer.open(QIODevice::WriteOnly);
         QTextStream out(&buffer);
-        for (const QString &line : lines) {
+        for (int i = 0; i < lines.size(); ++i) {
+            const QString &line = lines.at(i);
             if (line.isEmpty())
                 continue;
             const QStringList fields = line.split(QLatin1Char('\t'));
             QByteArray value;
-            if (rewrittenValue(line, fields.value(1).toUtf8().size(), &value))
+            if (rewrittenValue(line, fields.value(1).toUtf8().size(), &value)) {
                 out << fields.at(0) << '\t' << QString::fromLatin1(value) << '\t' << fields.at(2) << '\n';
-            else
+            } else {
                 out << line << '\n';
+                if (leftUncorrected(line, line.toUtf8()))
+                    result.count(i);
+            }
         }
         out.flush();
         result.headerQuestion = !lines.isEmpty()
@@ -161,6 +194,8 @@ inline LogCopy adjustLog(const QByteArray &file)
         QByteArray bytes = rawLines.at(i);
         bytes.replace('\r', QByteArray());
         result.copy += lineOutput(lines.value(i), bytes);
+        if (leftUncorrected(lines.value(i), bytes))
+            result.count(i);
     }
     return result;
 }

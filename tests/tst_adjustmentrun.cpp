@@ -37,6 +37,12 @@ private slots:
     void brokenTextOnEveryPath_data();
     void brokenTextOnEveryPath();
     void blocksStayInOrderRunAfterRun();
+    void countsReadingsLeftUncorrected_data();
+    void countsReadingsLeftUncorrected();
+    void reportsProgress();
+    void stopsWhenAsked_data();
+    void stopsWhenAsked();
+    void noticesALogThatChangesWhileRead();
 
 private:
     QString write(const QString &name, const QByteArray &bytes) { return m_dir->write(name, bytes); }
@@ -97,6 +103,8 @@ void TestAdjustmentRun::writesCopyOfFixture()
     QVERIFY(answers.asked.isEmpty());
     QCOMPARE(testsupport::entries(m_dir->path()),
              QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+    // Its line 11 has an empty reading.
+    QCOMPARE(uncorrectedText(outcome), QStringLiteral("1 reading was left uncorrected (at line 11)"));
 }
 
 void TestAdjustmentRun::transformsFileBytes_data()
@@ -500,6 +508,181 @@ void TestAdjustmentRun::foldersInTheWay()
     QCOMPARE(outcome.reason, QStringLiteral("a folder of that name is in the way"));
     QVERIFY(QFileInfo(output).isDir());
     QCOMPARE(readBytes(path), kLog);
+}
+
+// Every data line whose reading is left as it was is counted, and the first
+// is named by its line number as an editor counts lines, on every path a
+// line can take.
+void TestAdjustmentRun::countsReadingsLeftUncorrected_data()
+{
+    QTest::addColumn<QByteArray>("input");
+    QTest::addColumn<int>("count");
+    QTest::addColumn<int>("firstLine");
+
+    const QByteArray head = "h\nConditions log\n";
+    QTest::newRow("all corrected, nan kept on purpose") << head + "2\t20\t5\n2\tnan\t5\t6\n" << 0 << 0;
+    QTest::newRow("decimal comma") << head + "2\t20\t5\n2\t20,5\t5\n" << 1 << 4;
+    QTest::newRow("empty reading") << head + "2\t\t5\n" << 1 << 3;
+    QTest::newRow("letters") << head + "2\twarm\t5\n1\tNAN?\t5\n" << 2 << 3;
+    QTest::newRow("too few fields") << head + "2\t20\n2015-10-27 10:00\n" << 2 << 3;
+    QTest::newRow("not data lines") << head + "x\t20,5\t5\n2\t20,5 monitoring\t5\n\t20,5\t5\n" << 0 << 0;
+    // Empty lines count as editors count them; CR LF is one line break.
+    QTest::newRow("after empty lines") << QByteArray("h\r\nConditions log\r\n\r\n\n2\t20\t5\r\n2\t1e\t5\r\n") << 1 << 6;
+    QTest::newRow("last line without its line feed") << head + "2\t20\t5\n2\tx\t5" << 1 << 4;
+    QTest::newRow("reading too long to read") << head + "2\t" + QByteArray(2 << 20, '1') + "\t5\n" << 1 << 3;
+    QTest::newRow("long line left uncorrected") << head + "2\t20,5\t" + QByteArray(100000, 'x') + "\n" << 1 << 3;
+    QTest::newRow("UTF-16") << testsupport::wideText(QStringLiteral("h\nConditions log\n2\t20\t5\n2\t\t5\n"), 2, true)
+                            << 1 << 4;
+    // Thousands of lines over many blocks, the first left uncorrected in a
+    // block of its own.
+    QByteArray blocks = head;
+    for (int i = 0; i < 6000; ++i)
+        blocks += i == 4000 || i == 5500 ? QByteArray("2015-10-27 10:00\t20,5\t55\n")
+                                         : "2015-10-27 10:00\t" + QByteArray::number(i % 500 / 10.0) + "\t55\r\n";
+    QTest::newRow("over many blocks") << blocks << 2 << 4003;
+}
+
+void TestAdjustmentRun::countsReadingsLeftUncorrected()
+{
+    QFETCH(QByteArray, input);
+    QFETCH(int, count);
+    QFETCH(int, firstLine);
+    const QString path = write(QStringLiteral("quarnel.txt"), input);
+
+    for (const RunLimits &limits : limitsOfEveryPath()) {
+        ScriptedAnswers answers;
+        const RunOutcome outcome = adjustLog(path, answers, limits);
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QCOMPARE(outcome.uncorrectedReadings, qint64(count));
+        if (count > 0)
+            QCOMPARE(outcome.firstUncorrectedLine, qint64(firstLine));
+        QCOMPARE(uncorrectedText(outcome).isEmpty(), count == 0);
+        QVERIFY(QFile::remove(outcome.outputPath));
+    }
+}
+
+namespace {
+
+// Notes the run's progress, and stops it where told.
+class WatchingAnswers : public ScriptedAnswers
+{
+public:
+    QList<qint64> read;
+    qint64 total = -2;
+    int stopAfterProgress = -1; // stops once progress has been told this often
+    bool stopBeforeCopyTakesItsPlace = false;
+    std::function<void(qint64)> onProgress;
+
+    void progressed(qint64 bytesRead, qint64 totalBytes) override
+    {
+        read << bytesRead;
+        total = totalBytes;
+        if (onProgress)
+            onProgress(bytesRead);
+    }
+    bool stopRequested() override { return stopAfterProgress >= 0 && read.size() >= stopAfterProgress; }
+    bool copyMayTakeItsPlace(const QString &outputPath) override
+    {
+        return !stopBeforeCopyTakesItsPlace && ScriptedAnswers::copyMayTakeItsPlace(outputPath);
+    }
+};
+
+QByteArray manyLines(int count)
+{
+    QByteArray log = "h\nConditions log\n";
+    for (int i = 0; i < count; ++i)
+        log += "2015-10-27 10:00\t" + QByteArray::number(i % 700 / 10.0 - 20) + "\t55\t1013\n";
+    return log;
+}
+
+} // namespace
+
+// How far the run has come is told as it reads, up to the whole log.
+void TestAdjustmentRun::reportsProgress()
+{
+    const QByteArray log = manyLines(30000);
+    const QString path = write(QStringLiteral("quarnel.txt"), log);
+    for (const RunLimits &limits : limitsOfEveryPath()) {
+        if (limits.lineBuffer < 4096)
+            continue; // a read every eight bytes says nothing more
+        WatchingAnswers answers;
+        const RunOutcome outcome = adjustLog(path, answers, limits);
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QCOMPARE(answers.total, qint64(log.size()));
+        QVERIFY(answers.read.size() >= 2);
+        QVERIFY(std::is_sorted(answers.read.begin(), answers.read.end()));
+        QCOMPARE(answers.read.last(), qint64(log.size()));
+        QVERIFY(QFile::remove(outcome.outputPath));
+    }
+}
+
+// A run told to stop, wherever it is, ends as Cancelled and leaves no copy
+// and no temporary file; an earlier copy stays as it was.
+void TestAdjustmentRun::stopsWhenAsked_data()
+{
+    QTest::addColumn<int>("stopAfterProgress");
+    QTest::addColumn<bool>("stopBeforeCopyTakesItsPlace");
+    QTest::addColumn<bool>("parallel");
+
+    QTest::newRow("at once") << 0 << false << true;
+    QTest::newRow("in the middle, one thread") << 20 << false << false;
+    QTest::newRow("in the middle, two threads") << 20 << false << true;
+    QTest::newRow("with the copy complete") << -1 << true << true;
+}
+
+void TestAdjustmentRun::stopsWhenAsked()
+{
+    QFETCH(int, stopAfterProgress);
+    QFETCH(bool, stopBeforeCopyTakesItsPlace);
+    QFETCH(bool, parallel);
+    const QString path = write(QStringLiteral("quarnel.txt"), manyLines(30000));
+    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    WatchingAnswers answers;
+    answers.stopAfterProgress = stopAfterProgress;
+    answers.stopBeforeCopyTakesItsPlace = stopBeforeCopyTakesItsPlace;
+    RunLimits limits;
+    limits.lineBuffer = 4096; // some 280 reads
+    limits.parallel = parallel;
+
+    const RunOutcome outcome = adjustLog(path, answers, limits);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Cancelled));
+    QCOMPARE(statusText(outcome), QString());
+    if (stopAfterProgress >= 0)
+        QVERIFY(answers.read.size() <= stopAfterProgress + 1); // not one read more than needed
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(testsupport::entries(m_dir->path()),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+}
+
+// A line read twice (once to decide, once to copy) that differs the second
+// time: the log is being changed, and no copy is made of it.
+void TestAdjustmentRun::noticesALogThatChangesWhileRead()
+{
+    const QByteArray log = "h\nConditions log\n2\t20\t" + QByteArray(5000, 'x') + "\n2\t20\t5\n";
+    const QString path = write(QStringLiteral("quarnel.txt"), log);
+    WatchingAnswers answers;
+    qint64 furthest = 0;
+    bool changed = false;
+    // Once the reading goes back for the second time round, the log shrinks.
+    answers.onProgress = [&](qint64 at) {
+        if (at < furthest && !changed) {
+            changed = true;
+            QFile file(path);
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.resize(log.size() - 3000));
+        }
+        furthest = std::max(furthest, at);
+    };
+    RunLimits limits;
+    limits.lineBuffer = 256;
+
+    const RunOutcome outcome = adjustLog(path, answers, limits);
+
+    QVERIFY(changed);
+    QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file (the file changed while it was being read)"));
+    QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
 }
 
 QTEST_GUILESS_MAIN(TestAdjustmentRun)

@@ -169,6 +169,7 @@ void OrderedJobs::work(const std::function<void(int)> &run, const std::function<
                     state = Skipped;
             }
             m_waiting = 0;
+            reportDone(report);
         }
         int job = -1;
         while ((job = nextReady()) < 0 && m_waiting > 0 && !stopping())
@@ -184,11 +185,17 @@ void OrderedJobs::work(const std::function<void(int)> &run, const std::function<
         run(job);
         lock.lock();
         m_state[std::size_t(job)] = Done;
-        while (m_reported < int(m_state.size()) && m_state[std::size_t(m_reported)] != Waiting
-               && m_state[std::size_t(m_reported)] != Running)
-            report(m_reported++);
-        m_changed.notify_all();
+        reportDone(report);
     }
+}
+
+// Reports the jobs that are done, up to the first that is not.
+void OrderedJobs::reportDone(const std::function<void(int)> &report)
+{
+    while (m_reported < int(m_state.size()) && m_state[std::size_t(m_reported)] != Waiting
+           && m_state[std::size_t(m_reported)] != Running)
+        report(m_reported++);
+    m_changed.notify_all();
 }
 
 // Jobs before the first unreported one are all done.

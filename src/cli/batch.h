@@ -64,6 +64,7 @@ private:
     void work(const std::function<void(int)> &run, const std::function<void(int)> &report,
               const std::function<bool()> &stopping);
     int nextReady() const;
+    void reportDone(const std::function<void(int)> &report);
 
     std::mutex m_mutex;
     std::condition_variable m_changed;
