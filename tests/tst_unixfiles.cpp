@@ -1,11 +1,12 @@
 // The run against what only Unix file systems have: links, FIFOs, sockets,
-// file size limits, a file system of its own that fills up, a file that
-// fails to read.
+// devices, file size limits, a file system of its own that fills up, a file
+// that fails to read.
 
 #include "runsupport.h"
 
 #include <QtTest>
 
+#include <chrono>
 #include <csignal>
 #include <fcntl.h>
 #include <sys/mount.h>
@@ -82,7 +83,11 @@ private slots:
     void writeErrorLeavesNoPartialCopy();
     void readsFifoToItsEnd_data();
     void readsFifoToItsEnd();
-    void fifoWithoutWriterReadsAsEmpty();
+    void waitsForTheFifosWriter_data();
+    void waitsForTheFifosWriter();
+    void stopsWaitingForAWriterWhenAsked();
+    void refusesNamesWithNoFolderForACopy_data();
+    void refusesNamesWithNoFolderForACopy();
 
 private:
     QString write(const QString &name, const QByteArray &bytes) { return m_dir->write(name, bytes); }
@@ -158,7 +163,7 @@ void TestUnixFiles::readErrorIsReported()
     const RunOutcome outcome = adjustLog(path, answers);
 
     QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
-    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file (Input/output error)"));
     QCOMPARE(readBytes(output), QByteArray("earlier"));
     QCOMPARE(testsupport::entries(m_dir->path()).size(), 2);
 }
@@ -166,13 +171,15 @@ void TestUnixFiles::readErrorIsReported()
 void TestUnixFiles::writeErrorLeavesNoPartialCopy_data()
 {
     QTest::addColumn<QString>("cause");
-    QTest::newRow("file size limit") << "limit";
-    QTest::newRow("full disk") << "tmpfs";
+    QTest::addColumn<QString>("status"); // the system's own words for it
+    QTest::newRow("file size limit") << "limit" << "Cannot write output file (File too large)";
+    QTest::newRow("full disk") << "tmpfs" << "Cannot write output file (No space left on device)";
 }
 
 void TestUnixFiles::writeErrorLeavesNoPartialCopy()
 {
     QFETCH(QString, cause);
+    QFETCH(QString, status);
     const bool fullDisk = cause == QLatin1String("tmpfs");
     QString dir = m_dir->path();
     if (fullDisk) {
@@ -211,7 +218,7 @@ void TestUnixFiles::writeErrorLeavesNoPartialCopy()
     std::signal(SIGXFSZ, savedHandler);
 
     QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
-    QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
+    QCOMPARE(statusText(outcome), status);
     QCOMPARE(readBytes(output), QByteArray("earlier"));
     QCOMPARE(readBytes(path), log);
     QCOMPARE(testsupport::entries(dir),
@@ -265,17 +272,122 @@ void TestUnixFiles::readsFifoToItsEnd()
     QCOMPARE(testsupport::entries(m_dir->path()).size(), result == int(RunResult::Created) ? 2 : 1);
 }
 
-void TestUnixFiles::fifoWithoutWriterReadsAsEmpty()
+// A FIFO is read as cat reads one: the run waits for its writer, however
+// late it comes, and a writer that writes nothing gives an empty copy.
+void TestUnixFiles::waitsForTheFifosWriter_data()
 {
-    // Nobody writes to it: it reads as an empty log instead of waiting for ever.
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("late writer") << kLog;
+    QTest::newRow("writer that writes nothing") << QByteArray();
+}
+
+void TestUnixFiles::waitsForTheFifosWriter()
+{
+    QFETCH(QByteArray, written);
     const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
     QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    // Opens the FIFO a moment after the run, which then waits for it.
+    std::thread writer([path, written] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY);
+        if (fd >= 0 && !written.isEmpty() && ::write(fd, written.constData(), std::size_t(written.size())) < 0)
+            qWarning("cannot write to the FIFO");
+        ::close(fd);
+    });
     ScriptedAnswers answers;
 
     const RunOutcome outcome = adjustLog(path, answers);
+    writer.join(); // would never end if nobody had opened the FIFO to read
 
     QCOMPARE(int(outcome.result), int(RunResult::Created));
-    QCOMPARE(readBytes(outcome.outputPath), QByteArray());
+    QCOMPARE(readCopy(outcome.outputPath), written.isEmpty() ? QByteArray() : kAdjusted);
+    QVERIFY(answers.asked.isEmpty()); // an empty log has no header to check
+}
+
+void TestUnixFiles::stopsWaitingForAWriterWhenAsked()
+{
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    // Nobody ever writes: only a stop ends the wait.
+    class StopLater : public ScriptedAnswers
+    {
+    public:
+        int asked = 0;
+        bool stopRequested() override { return ++asked > 3; }
+    } answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Cancelled));
+    QVERIFY(answers.asked > 3);
+    QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
+}
+
+// A name that leads to a device, to a pipe that is no FIFO in a folder or to
+// the program's own standard input has nowhere for its copy: refused, with
+// a pointer to "-", and nothing is made in /dev or /proc, not even by root.
+void TestUnixFiles::refusesNamesWithNoFolderForACopy_data()
+{
+    QTest::addColumn<QString>("name");      // %1: a pipe's read end
+    QTest::addColumn<QString>("standardInput"); // "pipe", "file" or "" (as it is)
+    QTest::addColumn<int>("result");
+    QTest::addColumn<QString>("reason");    // the start of it; empty: any (no terminal to open)
+    QTest::addColumn<QString>("neverMade"); // a copy that must not appear
+
+    const int unopenable = int(RunResult::InputUnopenable), noCopy = int(RunResult::OutputUnopenable);
+    QTest::newRow("device") << "/dev/null" << "" << unopenable << "it is a device, not a file" << "/dev/_adjustednull";
+    // A device too where there is a terminal; else it cannot be opened.
+    QTest::newRow("terminal") << "/dev/tty" << "" << unopenable << "" << "/dev/_adjustedtty";
+    QTest::newRow("standard input, a pipe") << "/dev/stdin" << "pipe" << unopenable
+                                            << "it is this program's own standard input" << "/dev/s_adjustedtdin";
+    QTest::newRow("standard input by its number") << "/proc/self/fd/0" << "pipe" << unopenable
+                                                  << "it is this program's own standard input" << "";
+    QTest::newRow("standard input, a file") << "/dev/stdin" << "file" << noCopy << "its copy would be made in /dev"
+                                            << "/dev/s_adjustedtdin";
+    QTest::newRow("a pipe without a name") << "/proc/self/fd/%1" << "" << unopenable
+                                           << "it is a pipe, not a file in a folder" << "";
+}
+
+void TestUnixFiles::refusesNamesWithNoFolderForACopy()
+{
+    QFETCH(QString, name);
+    QFETCH(QString, standardInput);
+    QFETCH(int, result);
+    QFETCH(QString, reason);
+    QFETCH(QString, neverMade);
+    int pipeEnds[2];
+    QCOMPARE(::pipe(pipeEnds), 0);
+    if (name.contains(QLatin1String("%1")))
+        name = name.arg(pipeEnds[0]);
+    // Standard input as the row wants it, given back however the test ends.
+    const int savedInput = ::dup(STDIN_FILENO);
+    const std::unique_ptr<const int, void (*)(const int *)> restore(&savedInput, [](const int *saved) {
+        ::dup2(*saved, STDIN_FILENO);
+        ::close(*saved);
+    });
+    if (standardInput == QLatin1String("pipe"))
+        QCOMPARE(::dup2(pipeEnds[0], STDIN_FILENO), STDIN_FILENO);
+    if (standardInput == QLatin1String("file")) {
+        const int log = ::open(QFile::encodeName(write(QStringLiteral("log.txt"), kLog)).constData(), O_RDONLY);
+        QCOMPARE(::dup2(log, STDIN_FILENO), STDIN_FILENO);
+        ::close(log);
+    }
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(name, answers);
+    ::close(pipeEnds[0]);
+    ::close(pipeEnds[1]);
+
+    QCOMPARE(int(outcome.result), result);
+    if (!reason.isEmpty()) {
+        QVERIFY2(outcome.reason.startsWith(reason), qPrintable(outcome.reason));
+        QVERIFY2(outcome.reason.endsWith(QLatin1String("; to adjust standard input, give - as the file")),
+                 qPrintable(outcome.reason));
+    }
+    QVERIFY(answers.asked.isEmpty());
+    if (!neverMade.isEmpty())
+        QVERIFY(!QFileInfo::exists(neverMade) && !QFileInfo(neverMade).isSymLink());
 }
 
 QTEST_GUILESS_MAIN(TestUnixFiles)
