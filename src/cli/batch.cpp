@@ -149,12 +149,13 @@ void OrderedJobs::runAll(int workers, const std::function<void(int)> &run,
 bool OrderedJobs::awaitTurn(int job, const std::function<bool()> &stopping)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
-    while (m_reported < job) {
+    for (;;) {
         if (stopping())
             return false;
+        if (m_reported >= job)
+            return true;
         m_changed.wait_for(lock, kStopPoll);
     }
-    return true;
 }
 
 void OrderedJobs::work(const std::function<void(int)> &run, const std::function<void(int)> &report,
