@@ -2,11 +2,13 @@
 # smoke tests, the installer test and the screenshot script.
 
 # Runs the calling script again on a virtual X server of its own, a display
-# at 100 % (96 DPI), unless it already runs on one: under_xvfb "$0" "$@"
+# at 100 % (96 DPI), unless it already runs on one: under_xvfb "$0" "$@".
+# -noreset: the server would otherwise reset whenever its last client
+# leaves, and refuse a program that connects during the reset.
 under_xvfb() {
     if [ -z "${DISPLAY:-}" ] || [ -z "${QUARNEL_UNDER_XVFB:-}" ]; then
         export QUARNEL_UNDER_XVFB=1
-        exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" "$@"
+        exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96 -noreset" "$@"
     fi
     unset QT_QPA_PLATFORM
 }
