@@ -51,6 +51,15 @@ QString program()
     return QStringLiteral("quarnel-adjust: ");
 }
 
+// A log long enough to be in progress while others run beside it.
+QByteArray bigLog()
+{
+    QByteArray big = kLog;
+    for (int i = 0; i < 40000; ++i)
+        big += "2015-10-27 10:00\t" + QByteArray::number(i % 700 / 10.0) + "\t55\n";
+    return big;
+}
+
 } // namespace
 
 class TestBatchCommand : public QObject
@@ -188,7 +197,10 @@ void TestBatchCommand::standardInputToStandardOutput()
     copy.replace("\r\n", "\n");
 #endif
     QCOMPARE(copy, output);
-    const QString err = QString::fromLocal8Bit(process.readAllStandardError());
+    QString err = QString::fromLocal8Bit(process.readAllStandardError());
+#ifdef Q_OS_WIN
+    err.replace(QLatin1String("\r\n"), QLatin1String("\n")); // the console's line ending
+#endif
     if (error.isEmpty())
         QCOMPARE(err, QString());
     else
@@ -381,9 +393,7 @@ void TestBatchCommand::severalAtOnceAsOneAfterAnother()
 {
     QFETCH(QStringList, arguments);
     QFETCH(QStringList, copies);
-    QByteArray big = readBytes(m_log);
-    for (int i = 0; i < 40000; ++i)
-        big += "2015-10-27 10:00\t" + QByteArray::number(i % 700 / 10.0) + "\t55\n";
+    const QByteArray big = bigLog();
 
     // The same folder twice over, one for each way of running.
     struct Way { QStringList options; QTemporaryDir dir; Result result; };
@@ -418,19 +428,6 @@ void TestBatchCommand::severalAtOnceAsOneAfterAnother()
                  qPrintable(file));
     }
 }
-
-namespace {
-
-// A log long enough to be in progress while others run beside it.
-QByteArray bigLog()
-{
-    QByteArray big = kLog;
-    for (int i = 0; i < 40000; ++i)
-        big += "2015-10-27 10:00\t" + QByteArray::number(i % 700 / 10.0) + "\t55\n";
-    return big;
-}
-
-} // namespace
 
 // Files are kept apart by where the system finds them, whatever links and
 // ".." the names hold, those that only come to be during the batch

@@ -317,8 +317,12 @@ void TestMainWindow::adjustment_data()
     QTest::newRow("copy path is a directory") << "log+directory" << "" << QList<int>{0, yes}
                                               << "Cannot open output file" << kRed << "";
     // Shown as they are: in the boxes' rich text too.
-    QTest::newRow("path with markup") << "log+copy" << "R&D <draft>" << QList<int>{0, yes} << created << kGreen
-                                      << "clean";
+#ifdef Q_OS_WIN
+    const QString markup = QStringLiteral("R&D &lt;draft&gt;"); // < and > are no part of a Windows name
+#else
+    const QString markup = QStringLiteral("R&D <draft>");
+#endif
+    QTest::newRow("path with markup") << "log+copy" << markup << QList<int>{0, yes} << created << kGreen << "clean";
     // Made, but not wholly corrected: no success, and a box that says so.
     QTest::newRow("readings left uncorrected") << "uncorrected" << "" << QList<int>{0, ok}
                                                << "Created with 4 uncorrected readings: %1" << kRed

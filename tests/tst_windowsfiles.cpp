@@ -56,7 +56,7 @@ void TestWindowsFiles::readErrorIsReported()
         ScriptedAnswers answers;
         const RunOutcome outcome = adjustLog(path, answers);
         QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
-        QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
+        QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file (%1)").arg(qt_error_string(ERROR_NOT_READY)));
         QVERIFY(!QFileInfo::exists(outcome.outputPath));
         return;
     }
@@ -77,7 +77,7 @@ void TestWindowsFiles::readErrorIsReported()
     CloseHandle(locker);
 
     QCOMPARE(int(outcome.result), int(RunResult::ReadFailed));
-    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file"));
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot read file (%1)").arg(qt_error_string(ERROR_LOCK_VIOLATION)));
     QCOMPARE(readBytes(output), QByteArray("earlier"));
     QCOMPARE(readBytes(path), kLog);
     QCOMPARE(testsupport::entries(dir.path()).size(), 2);
@@ -101,7 +101,8 @@ void TestWindowsFiles::fullDiskLeavesNoPartialCopy()
     const RunOutcome outcome = adjustLog(path, answers);
 
     QCOMPARE(int(outcome.result), int(RunResult::WriteFailed));
-    QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file"));
+    // In the system's own words.
+    QCOMPARE(statusText(outcome), QStringLiteral("Cannot write output file (%1)").arg(qt_error_string(ERROR_DISK_FULL)));
     QCOMPARE(readBytes(output), QByteArray("earlier"));
     QCOMPARE(readBytes(path), log);
     QCOMPARE(testsupport::entries(disk),

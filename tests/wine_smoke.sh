@@ -22,7 +22,8 @@ wineserver -w 2>/dev/null || true
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
-cp "$fixtures/quarnel.txt" "$work/quarnel.txt"
+# A log whose every reading is corrected, for the success colour.
+cp "$fixtures/station.txt" "$work/quarnel.txt"
 "$here/../tools/wine-run.sh" "$program" 2>/dev/null & pid=$!
 trap 'kill $pid 2>/dev/null || true; wineserver -k 2>/dev/null || true; rm -rf "$work"' EXIT
 
@@ -38,7 +39,7 @@ problem=$(open_and_close_about "$window") || fail "$problem"
 # Select file to correct, then the log's path typed into Wine's file dialog.
 adjust_under_wine "$window" "$work/quarnel.txt" "$work/quarnel_adjusted.txt" \
     || fail "no file dialog titled 'Select file to adjust'"
-expected=$(sed 's/$/\r/' "$fixtures/quarnel_expected.txt" | od -An -tx1 -v)
+expected=$(sed 's/$/\r/' "$fixtures/station_expected.txt" | od -An -tx1 -v)
 actual=$(od -An -tx1 -v "$work/quarnel_adjusted.txt" 2>/dev/null) || fail "no copy was written"
 [ "$actual" = "$expected" ] || fail "the copy is not the expected one with CR LF line endings"
 

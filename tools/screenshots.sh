@@ -19,7 +19,7 @@ work=/tmp/logs
 mkdir "$work"
 pid=
 trap 'kill $pid 2>/dev/null || true; rm -rf "$work"' EXIT
-cp tests/fixtures/quarnel.txt "$work/quarnel.txt"
+cp tests/fixtures/station.txt "$work/quarnel.txt"
 
 wait_for() { # window name -> window id; stops the script if it never shows
     local id

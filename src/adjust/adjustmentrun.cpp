@@ -340,9 +340,11 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
             return {RunResult::OutputUnopenable, outputPath, QStringLiteral("cannot remove the link")};
     }
 
-    // Text mode: each line feed becomes the platform's line ending.
+    // Unbuffered: the run writes in large blocks of its own, with the
+    // platform's line endings made as they go, and a write that fails part
+    // way says why when it is tried again.
     QSaveFile output(copyPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Text))
+    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return {RunResult::OutputUnopenable, outputPath, outputProblem(copyPath, output)};
 
     RunOutcome outcome = copyBetween(*input, output, true, inputPath, questions, limits);

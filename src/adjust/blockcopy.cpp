@@ -70,7 +70,7 @@ bool BlockCopier::copy()
         }
         m_roundChanged.notify_all();
     }
-    copyBlocks(m_memo, m_out);
+    copyBlocks(m_memo, m_out, m_outEnds);
     std::unique_lock<std::mutex> lock(m_rounding);
     m_roundChanged.wait(lock, [&] { return !m_workerBusy; });
     return !m_writeFailed;
@@ -89,7 +89,7 @@ void BlockCopier::serve()
                 return;
             served = m_rounds;
         }
-        copyBlocks(*m_workerMemo, m_workerOut);
+        copyBlocks(*m_workerMemo, m_workerOut, m_workerOutEnds);
         {
             const std::lock_guard<std::mutex> lock(m_rounding);
             m_workerBusy = false;
@@ -98,7 +98,7 @@ void BlockCopier::serve()
     }
 }
 
-void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out)
+void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out, QByteArray &ends)
 {
     const TextEncoding &encoding = m_reader.encoding();
     for (;;) {
@@ -114,10 +114,11 @@ void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out)
             block = m_blocksTaken++;
         }
         const LineTally tally = adjustBlock(begin, end, encoding, memo, out);
+        const QByteArray &written = m_writer.withLineEnds(out, ends);
         waitAwake(kStayAwake, [&] { return m_blocksWritten.load() == block; });
         std::unique_lock<std::mutex> lock(m_writing);
         m_written.wait(lock, [&] { return m_blocksWritten == block; });
-        if (!m_writeFailed && !m_writer.writeThrough(out)) {
+        if (!m_writeFailed && !m_writer.writeThrough(written)) {
             m_writeFailed = true;
             const std::lock_guard<std::mutex> stop(m_reading);
             m_noMoreBlocks = true;

@@ -42,7 +42,9 @@ public:
     const LineTally &tally() const { return m_tally; }
 
 private:
-    void copyBlocks(ReadingMemo &memo, QByteArray &out);
+    // `out` and `ends` are the thread's own: the adjusted block, and the same
+    // with its line endings made where they change.
+    void copyBlocks(ReadingMemo &memo, QByteArray &out, QByteArray &ends);
     void serve();
     bool roundAsked(qint64 served) const { return m_rounds.load() != served || m_stopping.load(); }
 
@@ -50,8 +52,10 @@ private:
     CopyWriter &m_writer;
     ReadingMemo &m_memo;
     QByteArray m_out;
+    QByteArray m_outEnds;
     std::unique_ptr<ReadingMemo> m_workerMemo; // only with a second thread
     QByteArray m_workerOut;
+    QByteArray m_workerOutEnds;
 
     // The second thread, which copies in each round that copy() starts.
     std::thread m_worker;

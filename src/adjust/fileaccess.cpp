@@ -28,18 +28,18 @@ namespace {
 
 const char kUseStandardInput[] = "; to adjust standard input, give - as the file";
 
-// A file of its own beside the folder it is in: where the copy goes.
-QString folderOf(const QString &path)
-{
-    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
-
 } // namespace
 
 #ifdef Q_OS_UNIX
 
 namespace {
+
+// The folder that `path` names a file in: where its copy goes.
+QString folderOf(const QString &path)
+{
+    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
+}
 
 // How often a wait for a pipe's writer asks whether to stop.
 constexpr int kPollMilliseconds = 100;
@@ -298,8 +298,10 @@ std::unique_ptr<QIODevice> openStandardInput(const StopCheck &, QString *problem
     // Bytes as they are: the C library's text mode would drop carriage
     // returns and end the log at a Ctrl-Z.
     _setmode(_fileno(stdin), _O_BINARY);
+    // By its descriptor: through the C library's FILE, the toolkit takes
+    // the end of a pipe for an error.
     std::unique_ptr<QFile> input(new QFile);
-    if (!input->open(stdin, QIODevice::ReadOnly | QIODevice::Unbuffered)) {
+    if (!input->open(_fileno(stdin), QIODevice::ReadOnly | QIODevice::Unbuffered)) {
         *problem = input->errorString();
         return nullptr;
     }
@@ -313,7 +315,7 @@ std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
     std::fflush(stdout);
     _setmode(_fileno(stdout), _O_BINARY);
     std::unique_ptr<QFile> output(new QFile);
-    if (!output->open(stdout, QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+    if (!output->open(_fileno(stdout), QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         *problem = output->errorString();
         return nullptr;
     }
