@@ -105,6 +105,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
         if (counted.uncorrected != tally.uncorrected
             || (tally.uncorrected > 0 && counted.firstUncorrected + 1 != tally.firstUncorrectedLine))
             mismatch("adjustBlock's count of readings left uncorrected", line, out, lineByLine);
+        // With Windows' line endings: the same, a carriage return before each line feed.
+        block = line;
+        quarnel::adjustBlock(block.data(), block.data() + block.size(), utf8, blockMemos[int(instructions)], out,
+                             instructions, quarnel::LineEnds::CarriageReturnLineFeed);
+        if (out != QByteArray(lineByLine).replace("\n", "\r\n"))
+            mismatch("adjustBlock with CR LF", line, out, QByteArray(lineByLine).replace("\n", "\r\n"));
     }
 
     // Text that survives a trip through UTF-16 also goes through adjustLine(QString).

@@ -25,22 +25,32 @@ QList<QPair<const char *, VectorInstructions>> runnableInstructions()
 }
 
 // What the rule writes for the block, one line at a time: lines end at line
-// feeds, and carriage returns are no part of their text.
-QByteArray lineByLine(const QByteArray &block)
+// feeds, and carriage returns are no part of their text. Counts the lines
+// that leave their reading uncorrected into `tally`, where given.
+QByteArray lineByLine(const QByteArray &block, LineTally *tally = nullptr)
 {
     QByteArray expected;
+    LineTally counted;
     for (QByteArray line : block.split('\n')) {
         line.replace('\r', QByteArray());
-        appendAdjustedLine(line.constData(), line.constData() + line.size(), TextEncoding::utf8(), expected);
+        if (appendAdjustedLine(line.constData(), line.constData() + line.size(), TextEncoding::utf8(), expected))
+            counted.leftUncorrected();
+        ++counted.lines;
     }
+    if (tally)
+        *tally = counted;
     return expected;
 }
 
-QByteArray adjusted(QByteArray block, VectorInstructions instructions)
+QByteArray adjusted(QByteArray block, VectorInstructions instructions, LineEnds ends = LineEnds::LineFeed,
+                    LineTally *tally = nullptr)
 {
     ReadingMemo memo;
     QByteArray out;
-    adjustBlock(block.data(), block.data() + block.size(), TextEncoding::utf8(), memo, out, instructions);
+    const LineTally counted =
+        adjustBlock(block.data(), block.data() + block.size(), TextEncoding::utf8(), memo, out, instructions, ends);
+    if (tally)
+        *tally = counted;
     return out;
 }
 
@@ -111,7 +121,14 @@ void TestBlockAdjust::sameAsLineByLine()
 {
     QFETCH(VectorInstructions, instructions);
     QFETCH(QByteArray, block);
-    QCOMPARE(adjusted(block, instructions), lineByLine(block));
+    LineTally expected, counted;
+    QCOMPARE(adjusted(block, instructions, LineEnds::LineFeed, &counted), lineByLine(block, &expected));
+    QCOMPARE(counted.uncorrected, expected.uncorrected);
+    QCOMPARE(counted.firstUncorrected, expected.firstUncorrected);
+    // Windows' line endings are written with each line: the same bytes with
+    // a carriage return before each line feed.
+    QCOMPARE(adjusted(block, instructions, LineEnds::CarriageReturnLineFeed),
+             lineByLine(block).replace("\n", "\r\n"));
 }
 
 // Blocks of the bytes that matter to the rule, thrown together: lines of

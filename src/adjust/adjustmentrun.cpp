@@ -30,10 +30,17 @@ bool hasLogHeader(const char *begin, const char *end)
            != std::string_view::npos;
 }
 
-// Sends the text written for one line to the debug channel.
+// Sends the text written for one line to the debug channel: the rule's own
+// text, which ends in a line feed whatever the platform's line ending.
 void traceLine(const char *begin, qint64 size)
 {
-    qCDebug(lcAdjustedLines) << QString::fromLocal8Bit(begin, int(size));
+    // A line's own text holds no carriage return: one before the end is
+    // Windows' line ending.
+    const bool windowsEnding = size >= 2 && begin[size - 2] == '\r';
+    QString text = QString::fromLocal8Bit(begin, int(windowsEnding ? size - 1 : size));
+    if (windowsEnding)
+        text[text.size() - 1] = QLatin1Char('\n');
+    qCDebug(lcAdjustedLines) << text;
 }
 
 // Readings of at most eight ASCII characters, all the memo keeps, read the
@@ -76,7 +83,7 @@ public:
         // batch are.
         if (limits.parallel && !m_tracing) {
             const bool share = secondCore() && (input.isSequential() || input.size() > 2 * limits.lineBuffer);
-            m_blocks.reset(new BlockCopier(m_reader, m_writer, m_memo, share));
+            m_blocks.reset(new BlockCopier(m_reader, m_writer, kPlatformLineEnds, m_memo, share));
         }
     }
 
@@ -171,7 +178,8 @@ RunResult Run::copyLine(const char *begin, const char *end)
         if (!m_reader.readingCuts().empty())
             shape.cuts = &m_reader.readingCuts();
         bool leftUncorrected = false;
-        char *const stop = writeAdjustedLine(shape, m_reader.encoding(), start, &m_memo, &leftUncorrected);
+        char *const stop =
+            writeAdjustedLine(shape, m_reader.encoding(), start, &m_memo, &leftUncorrected, kPlatformLineEnds);
         if (leftUncorrected)
             m_tally.leftUncorrected();
         if (m_tracing)
@@ -184,7 +192,7 @@ RunResult Run::copyLine(const char *begin, const char *end)
     scanner.feed(begin, end);
     scanner.setReadingCuts(m_reader.readingCuts());
     const LinePlan plan = scanner.finish();
-    PlannedLineCopy copy(plan, m_writer, m_tracing);
+    PlannedLineCopy copy(plan, m_writer, kPlatformLineEnds, m_tracing);
     if (!copy.feed(begin, end))
         return RunResult::WriteFailed;
     return finishPlannedCopy(copy);
@@ -229,7 +237,7 @@ RunResult Run::copyLongLine(bool isHeaderLine, bool *wasEnd)
         plan = scanner.finish();
         length = scanner.length();
     }
-    PlannedLineCopy copy(plan, m_writer, m_tracing);
+    PlannedLineCopy copy(plan, m_writer, kPlatformLineEnds, m_tracing);
     while (m_reader.nextPiece(&begin, &end)) {
         if (!copy.feed(begin, end))
             return RunResult::WriteFailed;

@@ -179,8 +179,9 @@ void split(char *begin, char *end, Sink &sink, VectorInstructions instructions)
 class BlockAdjuster
 {
 public:
-    BlockAdjuster(const TextEncoding &encoding, ReadingMemo &memo, QByteArray &out)
-        : m_encoding(encoding), m_memo(memo), m_out(out), m_at(out.data()), m_outEnd(m_at + out.size())
+    BlockAdjuster(const TextEncoding &encoding, ReadingMemo &memo, QByteArray &out, LineEnds ends)
+        : m_encoding(encoding), m_memo(memo), m_out(out), m_at(out.data()), m_outEnd(m_at + out.size()),
+          m_ends(ends)
     {
     }
     ~BlockAdjuster() { m_out.resize(int(m_at - m_out.constData())); }
@@ -197,7 +198,7 @@ public:
             m_outEnd = m_out.data() + m_out.size();
         }
         bool leftUncorrected = false;
-        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo, &leftUncorrected);
+        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo, &leftUncorrected, m_ends);
         if (Q_UNLIKELY(leftUncorrected))
             m_tally.leftUncorrected();
         ++m_tally.lines;
@@ -211,6 +212,7 @@ private:
     QByteArray &m_out;
     char *m_at;
     char *m_outEnd;
+    const LineEnds m_ends;
     LineTally m_tally;
 };
 
@@ -240,19 +242,19 @@ VectorInstructions bestVectorInstructions()
 }
 
 LineTally adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                      QByteArray &out)
+                      QByteArray &out, LineEnds ends)
 {
-    return adjustBlock(begin, end, encoding, memo, out, bestVectorInstructions());
+    return adjustBlock(begin, end, encoding, memo, out, bestVectorInstructions(), ends);
 }
 
 LineTally adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                      QByteArray &out, VectorInstructions instructions)
+                      QByteArray &out, VectorInstructions instructions, LineEnds ends)
 {
     // Adjusted lines are mostly shorter than the log's: room for the block
     // itself is nearly always enough.
     if (out.size() < (end - begin) + kMaxLineGrowth)
         out.resize(int((end - begin) + kMaxLineGrowth));
-    BlockAdjuster adjuster(encoding, memo, out);
+    BlockAdjuster adjuster(encoding, memo, out, ends);
     split(begin, end, adjuster, instructions);
     return adjuster.tally();
 }

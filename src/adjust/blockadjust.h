@@ -19,15 +19,15 @@ VectorInstructions bestVectorInstructions();
 
 // Adjusts the lines of a block (whole lines as the log has them, carriage
 // returns and all; the last may lack its line feed) into `out`, which it
-// resizes to what it holds, and returns the block's tally. Carriage returns
-// in a line may be moved.
+// resizes to what it holds, each ending as `ends` says, and returns the
+// block's tally. Carriage returns in a line may be moved.
 LineTally adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                      QByteArray &out);
+                      QByteArray &out, LineEnds ends = LineEnds::LineFeed);
 
 // The same with the given instructions, which the processor must have;
 // the tests hold each to the same bytes.
 LineTally adjustBlock(char *begin, char *end, const TextEncoding &encoding, ReadingMemo &memo,
-                      QByteArray &out, VectorInstructions instructions);
+                      QByteArray &out, VectorInstructions instructions, LineEnds ends = LineEnds::LineFeed);
 
 // Finds the lines of a block and their shapes as adjustBlock() does, and
 // only sums up their lengths and where their tabs are: what finding the

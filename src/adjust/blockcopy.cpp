@@ -30,8 +30,9 @@ void waitAwake(std::chrono::milliseconds awake, Done done)
 
 } // namespace
 
-BlockCopier::BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &memo, bool secondThread)
-    : m_reader(reader), m_writer(writer), m_memo(memo)
+BlockCopier::BlockCopier(LogReader &reader, CopyWriter &writer, LineEnds ends, ReadingMemo &memo,
+                         bool secondThread)
+    : m_reader(reader), m_writer(writer), m_ends(ends), m_memo(memo)
 {
     if (!secondThread)
         return;
@@ -70,7 +71,7 @@ bool BlockCopier::copy()
         }
         m_roundChanged.notify_all();
     }
-    copyBlocks(m_memo, m_out, m_outEnds);
+    copyBlocks(m_memo, m_out);
     std::unique_lock<std::mutex> lock(m_rounding);
     m_roundChanged.wait(lock, [&] { return !m_workerBusy; });
     return !m_writeFailed;
@@ -89,7 +90,7 @@ void BlockCopier::serve()
                 return;
             served = m_rounds;
         }
-        copyBlocks(*m_workerMemo, m_workerOut, m_workerOutEnds);
+        copyBlocks(*m_workerMemo, m_workerOut);
         {
             const std::lock_guard<std::mutex> lock(m_rounding);
             m_workerBusy = false;
@@ -98,7 +99,7 @@ void BlockCopier::serve()
     }
 }
 
-void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out, QByteArray &ends)
+void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out)
 {
     const TextEncoding &encoding = m_reader.encoding();
     for (;;) {
@@ -113,12 +114,11 @@ void BlockCopier::copyBlocks(ReadingMemo &memo, QByteArray &out, QByteArray &end
             }
             block = m_blocksTaken++;
         }
-        const LineTally tally = adjustBlock(begin, end, encoding, memo, out);
-        const QByteArray &written = m_writer.withLineEnds(out, ends);
+        const LineTally tally = adjustBlock(begin, end, encoding, memo, out, m_ends);
         waitAwake(kStayAwake, [&] { return m_blocksWritten.load() == block; });
         std::unique_lock<std::mutex> lock(m_writing);
         m_written.wait(lock, [&] { return m_blocksWritten == block; });
-        if (!m_writeFailed && !m_writer.writeThrough(written)) {
+        if (!m_writeFailed && !m_writer.writeThrough(out)) {
             m_writeFailed = true;
             const std::lock_guard<std::mutex> stop(m_reading);
             m_noMoreBlocks = true;

@@ -29,8 +29,9 @@ class BlockCopier
 public:
     // With `secondThread`, starts the second thread at once, so that it is
     // up and running by the time the first block is read; without, the
-    // calling thread copies the blocks alone. `memo` is the calling thread's.
-    BlockCopier(LogReader &reader, CopyWriter &writer, ReadingMemo &memo, bool secondThread);
+    // calling thread copies the blocks alone. Lines end as `ends` says.
+    // `memo` is the calling thread's.
+    BlockCopier(LogReader &reader, CopyWriter &writer, LineEnds ends, ReadingMemo &memo, bool secondThread);
     ~BlockCopier();
     BlockCopier(const BlockCopier &) = delete;
     BlockCopier &operator=(const BlockCopier &) = delete;
@@ -42,20 +43,17 @@ public:
     const LineTally &tally() const { return m_tally; }
 
 private:
-    // `out` and `ends` are the thread's own: the adjusted block, and the same
-    // with its line endings made where they change.
-    void copyBlocks(ReadingMemo &memo, QByteArray &out, QByteArray &ends);
+    void copyBlocks(ReadingMemo &memo, QByteArray &out);
     void serve();
     bool roundAsked(qint64 served) const { return m_rounds.load() != served || m_stopping.load(); }
 
     LogReader &m_reader;
     CopyWriter &m_writer;
+    const LineEnds m_ends;
     ReadingMemo &m_memo;
     QByteArray m_out;
-    QByteArray m_outEnds;
     std::unique_ptr<ReadingMemo> m_workerMemo; // only with a second thread
     QByteArray m_workerOut;
-    QByteArray m_workerOutEnds;
 
     // The second thread, which copies in each round that copy() starts.
     std::thread m_worker;

@@ -33,10 +33,21 @@ inline constexpr char kLogHeaderText[] = "Conditions log";
 // the tests hold the two equal.
 QString adjustLine(const QString &line);
 
+// How the lines of a copy end: a line feed, or a carriage return and a line
+// feed as Windows has them. The rule's own text ends in a line feed; a copy
+// gets the platform's line ending, written with each line.
+enum class LineEnds { LineFeed, CarriageReturnLineFeed };
+
+#ifdef Q_OS_WIN
+constexpr LineEnds kPlatformLineEnds = LineEnds::CarriageReturnLineFeed;
+#else
+constexpr LineEnds kPlatformLineEnds = LineEnds::LineFeed;
+#endif
+
 // How many bytes longer than the line itself its adjusted text can be: the
 // printed value replaces a reading of at least one character, and a line
-// feed is added.
-constexpr int kMaxLineGrowth = kMaxOneDecimalLength + 1;
+// ending is added.
+constexpr int kMaxLineGrowth = kMaxOneDecimalLength + 2;
 
 // Where the parts of a line are that the line rule looks at.
 struct LineShape
@@ -95,6 +106,14 @@ inline bool isNanText(const char *begin, const char *end)
     return end - begin == 3 && std::memcmp(begin, "nan", 3) == 0;
 }
 
+Q_ALWAYS_INLINE char *endLine(char *out, LineEnds ends)
+{
+    if (ends == LineEnds::CarriageReturnLineFeed)
+        *out++ = '\r';
+    *out++ = '\n';
+    return out;
+}
+
 // Reads the reading [begin, end) ("nan" is none) and prints its corrected
 // value at `printed`, remembering it in `memo` if there is one; false when
 // it is not a number.
@@ -135,9 +154,11 @@ struct LineTally
 // and only the temperature field is decoded, in `encoding`, to be read.
 // With a memo, readings seen before are not read and printed again. Sets
 // `leftUncorrected`, where given, for a data line whose reading the tally
-// counts. Defined here so that it can become part of a loop over many lines.
+// counts. The line ends as `ends` says. Defined here so that it can become
+// part of a loop over many lines.
 Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncoding &encoding, char *out,
-                                        ReadingMemo *memo = nullptr, bool *leftUncorrected = nullptr)
+                                        ReadingMemo *memo = nullptr, bool *leftUncorrected = nullptr,
+                                        LineEnds ends = LineEnds::LineFeed)
 {
     using detail::copyBytes;
     if (line.begin == line.end)
@@ -162,15 +183,13 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
             out = copyBytes(line.begin, reading, out); // time stamp and its tab
             out = copyBytes(value, value + length, out);
             out = copyBytes(readingEnd, line.tabs[2], out); // tab and third field
-            *out++ = '\n';
-            return out;
+            return detail::endLine(out, ends);
         }
         if (leftUncorrected && !detail::isNanText(reading, readingEnd))
             *leftUncorrected = true;
     }
     out = copyBytes(line.begin, line.end, out);
-    *out++ = '\n';
-    return out;
+    return detail::endLine(out, ends);
 }
 
 inline char *writeAdjustedLine(const char *begin, const char *end, const TextEncoding &encoding,

@@ -20,8 +20,10 @@ bool PlannedLineCopy::feed(const char *begin, const char *end)
 bool PlannedLineCopy::finish()
 {
     // An empty line leaves no trace, not even its line feed.
+    char ending[2];
     const bool written = m_position == 0
-                         || ((!m_plan.rewritten || m_valueWritten || writeValue()) && write("\n", 1));
+                         || ((!m_plan.rewritten || m_valueWritten || writeValue())
+                             && write(ending, detail::endLine(ending, m_ends) - ending));
     if (m_traceCut)
         m_trace += "...";
     return written;

@@ -10,7 +10,7 @@ namespace quarnel {
 class CopyWriter;
 
 // Writes a line that comes in pieces by its plan: the kept bytes of each
-// piece, the printed value after the time stamp, and the line feed at the
+// piece, the printed value after the time stamp, and the line ending at the
 // end. It can also keep the start of what it writes, for the debug channel.
 class PlannedLineCopy
 {
@@ -18,8 +18,8 @@ public:
     // How much of what is written is kept for the debug channel.
     static constexpr qint64 kTracedBytes = 1 << 16;
 
-    PlannedLineCopy(const LinePlan &plan, CopyWriter &writer, bool keepTrace)
-        : m_plan(plan), m_writer(writer), m_keepTrace(keepTrace)
+    PlannedLineCopy(const LinePlan &plan, CopyWriter &writer, LineEnds ends, bool keepTrace)
+        : m_plan(plan), m_writer(writer), m_ends(ends), m_keepTrace(keepTrace)
     {
     }
 
@@ -40,6 +40,7 @@ private:
 
     const LinePlan &m_plan;
     CopyWriter &m_writer;
+    const LineEnds m_ends;
     const bool m_keepTrace;
     qint64 m_position = 0;
     bool m_valueWritten = false;
