@@ -7,13 +7,27 @@
 # then peak memory with many logs and with few.
 #   bench/run_batch_benchmark.sh [ROUNDS]        (default 5)
 # QUARNEL_BENCH_DIR chooses the on-disk folder (default: a new temporary
-# directory); QUARNEL_BENCH_LOGS and QUARNEL_BENCH_LOG_LINES the batch
-# (default 5000 logs of 1000 data lines).
+# directory); QUARNEL_BENCH_LOGS and QUARNEL_BENCH_DISK_LOGS the number of
+# logs on the RAM disk and on disk (default 5000 and 2000),
+# QUARNEL_BENCH_LOG_LINES their data lines (default 1000).
+#
+# Windows mode: the Windows build (made by tools/bootstrap.sh windows) under
+# Wine, on disk, against bench/windows_copy_floor.c, the least a Windows
+# program does for a durable copy (read, write a temporary file,
+# FlushFileBuffers, MoveFileEx): one large log (QUARNEL_BENCH_WINDOWS_LINES
+# data lines, default 7,680,000, about 280 MB) and 2000 small ones.
+#   bench/run_batch_benchmark.sh --windows BUILD_DIR [ROUNDS]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
+windows_build=
+if [ "${1:-}" = --windows ]; then
+    windows_build=$(cd "$2" && pwd)
+    shift 2
+fi
 rounds=${1:-5}
 logs=${QUARNEL_BENCH_LOGS:-5000}
+disk_logs=${QUARNEL_BENCH_DISK_LOGS:-2000}
 log_lines=${QUARNEL_BENCH_LOG_LINES:-1000}
 
 bash tools/install-missing.sh cmake make g++ gcc qtbase5-dev qtbase5-dev-tools mawk time python3
@@ -30,6 +44,10 @@ ram=$(mktemp -d /dev/shm/quarnel-batch-XXXXXX)
 trap 'rm -rf "$ram"' EXIT
 
 . "$root/bench/timing.sh"
+
+if [ -n "$windows_build" ]; then
+    exec bash bench/windows_batch_benchmark.sh "$windows_build" "$disk" "$rounds" "$adjust"
+fi
 
 quiet() { "$@" > /dev/null; }
 
@@ -51,7 +69,7 @@ compare() {
     local a s d n m
     a=$(median "$where/t_adjust"); s=$(median "$where/t_serial"); d=$(median "$where/t_durable")
     n=$(median "$where/t_atomic"); m=$(median "$where/t_mawk")
-    echo "  quarnel-adjust (one job per core)  $(ratio "$a" 1000) ms"
+    echo "  quarnel-adjust (default jobs)      $(ratio "$a" 1000) ms"
     echo "  quarnel-adjust -j 1                $(ratio "$s" 1000) ms"
     echo "  durable copy loop                  $(ratio "$d" 1000) ms"
     echo "  copy loop without fdatasync        $(ratio "$n" 1000) ms"
@@ -62,10 +80,9 @@ compare() {
     echo "  mawk / quarnel-adjust              $(ratio "$m" "$a") x"
 }
 
-for where in "$ram" "$disk"; do
-    python3 bench/make_logs.py "$logs" "$log_lines" "$where/batch"
-done
-echo "$logs logs of $log_lines data lines, $(du -sh "$ram/batch" | cut -f1) in all; $(nproc) cores"
+python3 bench/make_logs.py "$logs" "$log_lines" "$ram/batch"
+python3 bench/make_logs.py "$disk_logs" "$log_lines" "$disk/batch"
+echo "$logs logs of $log_lines data lines on the RAM disk ($(du -sh "$ram/batch" | cut -f1) in all), $disk_logs on disk; $(nproc) cores"
 
 # The copies are the same whichever way they are made.
 "$adjust" "$ram"/batch/*/quarnel.txt > /dev/null
@@ -80,11 +97,11 @@ else
 fi
 
 echo
-echo "on a RAM disk ($ram), median wall time over $rounds alternating rounds:"
-compare "$ram/batch" "at most 1.5"
+echo "on a RAM disk ($ram), $logs logs, median wall time over $rounds alternating rounds:"
+compare "$ram/batch" "at most 1.0"
 echo
-echo "on disk ($disk), median wall time over $rounds alternating rounds:"
-compare "$disk/batch" "at most 1.0"
+echo "on disk ($disk), $disk_logs logs, median wall time over $rounds alternating rounds:"
+compare "$disk/batch" "at most 0.5"
 
 # Peak memory: with many logs no more than with few, but for each worker.
 peak() {

@@ -4,7 +4,9 @@
  * disk (FlushFileBuffers) and move it to where the copy goes
  * (MoveFileExW), FILE.txt giving FILE_adjusted.txt as quarnel-adjust names
  * it. Cross-built with mingw-w64, run under Wine.
- *   windows_copy_floor FILE... */
+ *   windows_copy_floor FILE...
+ * FILE may be DIR\*\NAME: NAME in every folder of DIR, as quarnel-adjust.exe
+ * expands it, for batches larger than a command line holds. */
 #include <windows.h>
 
 #include <stdio.h>
@@ -52,6 +54,35 @@ static int copy_one(const wchar_t *path, char *buffer, DWORD size)
     return 0;
 }
 
+static int copy_reporting(const wchar_t *path, char *buffer, DWORD size)
+{
+    if (copy_one(path, buffer, size) == 0)
+        return 0;
+    fwprintf(stderr, L"%ls: cannot copy (error %lu)\n", path, (unsigned long)GetLastError());
+    return 1;
+}
+
+/* DIR\*\NAME: NAME in each folder of DIR, in the order Windows lists them. */
+static int copy_in_folders(const wchar_t *pattern, char *buffer, DWORD size)
+{
+    const wchar_t *star = wcsstr(pattern, L"\\*\\");
+    wchar_t folders[32768], path[32768];
+    swprintf(folders, 32768, L"%.*ls\\*", (int)(star - pattern), pattern);
+    WIN32_FIND_DATAW found;
+    HANDLE search = FindFirstFileW(folders, &found);
+    if (search == INVALID_HANDLE_VALUE)
+        return 1;
+    int status = 0;
+    do {
+        if (!(found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) || found.cFileName[0] == L'.')
+            continue;
+        swprintf(path, 32768, L"%.*ls\\%ls\\%ls", (int)(star - pattern), pattern, found.cFileName, star + 3);
+        status |= copy_reporting(path, buffer, size);
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return status;
+}
+
 int wmain(int argc, wchar_t **argv)
 {
     const DWORD size = 1 << 20;
@@ -59,11 +90,8 @@ int wmain(int argc, wchar_t **argv)
     int status = 0;
     if (!buffer)
         return 2;
-    for (int i = 1; i < argc; ++i) {
-        if (copy_one(argv[i], buffer, size) != 0) {
-            fwprintf(stderr, L"%ls: cannot copy (error %lu)\n", argv[i], (unsigned long)GetLastError());
-            status = 1;
-        }
-    }
+    for (int i = 1; i < argc; ++i)
+        status |= wcsstr(argv[i], L"\\*\\") ? copy_in_folders(argv[i], buffer, size)
+                                            : copy_reporting(argv[i], buffer, size);
     return status;
 }

@@ -86,6 +86,7 @@ private slots:
     void waitsForTheFifosWriter_data();
     void waitsForTheFifosWriter();
     void stopsWaitingForAWriterWhenAsked();
+    void readsAFifoWhoseWriterLeftFirst();
     void refusesNamesWithNoFolderForACopy_data();
     void refusesNamesWithNoFolderForACopy();
 
@@ -322,6 +323,27 @@ void TestUnixFiles::stopsWaitingForAWriterWhenAsked()
     QCOMPARE(int(outcome.result), int(RunResult::Cancelled));
     QVERIFY(answers.asked > 3);
     QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
+}
+
+// A writer that wrote all and left before the run opened the FIFO (another
+// reader kept what it wrote): the run reads it and sees its end, as cat does.
+void TestUnixFiles::readsAFifoWhoseWriterLeftFirst()
+{
+    const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
+    const QByteArray name = QFile::encodeName(path);
+    QCOMPARE(mkfifo(name.constData(), 0600), 0);
+    const int keeper = ::open(name.constData(), O_RDONLY | O_NONBLOCK);
+    const int writer = ::open(name.constData(), O_WRONLY);
+    QVERIFY(keeper >= 0 && writer >= 0);
+    QCOMPARE(::write(writer, kLog.constData(), std::size_t(kLog.size())), ssize_t(kLog.size()));
+    ::close(writer);
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+    ::close(keeper);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    QCOMPARE(readCopy(outcome.outputPath), kAdjusted);
 }
 
 // A name that leads to a device, to a pipe that is no FIFO in a folder or to

@@ -59,19 +59,29 @@ bool secondCore()
     return available;
 }
 
+// The buffer for lines of a log of `size` bytes: a small log needs no more
+// than itself (a little more, so that its end is seen in one read), which
+// keeps a batch of many small logs on many threads small in memory.
+qint64 bufferFor(qint64 size, const RunLimits &limits)
+{
+    constexpr qint64 kSmallest = 4096;
+    return size < 0 ? limits.lineBuffer : std::min(limits.lineBuffer, std::max(kSmallest, size + kSmallest));
+}
+
 // One run over an opened input and output.
 class Run
 {
 public:
-    Run(QIODevice &input, QIODevice &output, bool canSeek, const QString &inputName,
+    // `size` is the log's, or -1 for a pipe.
+    Run(QIODevice &input, qint64 size, QIODevice &output, bool canSeek, const QString &inputName,
         AdjustmentQuestions &questions, const RunLimits &limits)
-        : m_reader(input, limits.lineBuffer, limits.wholeLine, canSeek),
-          m_writer(output, limits.lineBuffer + kMaxLineGrowth),
+        : m_reader(input, bufferFor(size, limits), limits.wholeLine, canSeek),
+          m_writer(output, bufferFor(size, limits) + kMaxLineGrowth),
           m_inputName(inputName),
           m_questions(questions),
           m_tracing(lcAdjustedLines().isDebugEnabled())
     {
-        const qint64 total = input.isSequential() ? -1 : input.size();
+        const qint64 total = size;
         m_reader.setReadWatch([&questions, total](qint64 bytesRead) {
             questions.progressed(bytesRead, total);
             return !questions.stopRequested();
@@ -82,7 +92,7 @@ public:
         // no thread to start, wake or wait for, which is what most logs of a
         // batch are.
         if (limits.parallel && !m_tracing) {
-            const bool share = secondCore() && (input.isSequential() || input.size() > 2 * limits.lineBuffer);
+            const bool share = secondCore() && (size < 0 || size > 2 * limits.lineBuffer);
             m_blocks.reset(new BlockCopier(m_reader, m_writer, kPlatformLineEnds, m_memo, share));
         }
     }
@@ -278,7 +288,7 @@ QString problemOf(const QIODevice &device, const QString &known = QString())
 RunOutcome copyBetween(QIODevice &input, QIODevice &output, bool canSeek, const QString &inputName,
                        AdjustmentQuestions &questions, const RunLimits &limits)
 {
-    Run run(input, output, canSeek, inputName, questions, limits);
+    Run run(input, input.isSequential() ? -1 : input.size(), output, canSeek, inputName, questions, limits);
     RunResult result = run.copyAll();
     if (result == RunResult::Created && !run.flush())
         result = RunResult::WriteFailed;

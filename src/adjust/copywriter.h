@@ -21,7 +21,8 @@ public:
     void advance(const char *end) { m_used = end - m_buffer.constData(); }
     // Appends bytes of any length; false when a write failed.
     bool append(const char *data, qint64 size);
-    // Writes out what is gathered and then `data`, without copying it.
+    // Writes out what is gathered and then `data`, without copying it
+    // unless both fit in one write.
     bool writeThrough(const QByteArray &data);
     // Writes out what is gathered; false when the write failed.
     bool flush();

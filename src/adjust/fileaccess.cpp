@@ -12,6 +12,10 @@
 #include <sys/stat.h>
 #include <sys/statfs.h>
 #include <unistd.h>
+
+#include <algorithm>
+#include <initializer_list>
+#include <vector>
 #endif
 #ifdef Q_OS_WIN
 #include <QThread>
@@ -46,10 +50,14 @@ constexpr int kPollMilliseconds = 100;
 
 // A pipe read as its data comes, as cat reads one: each read waits, in short
 // polls that ask whether to stop, until data or the writer's end is there,
-// and then takes what there is.
+// and then takes what there is. A descriptor of our own is made
+// non-blocking and read before any poll: a FIFO whose writer left before we
+// opened it polls as though the writer were still to come, though reading
+// it gives its end at once.
 class PipeReader : public QIODevice
 {
 public:
+    // `ownsFd`: the descriptor is ours, non-blocking, and closed with us.
     PipeReader(int fd, bool ownsFd, StopCheck stop) : m_fd(fd), m_ownsFd(ownsFd), m_stop(std::move(stop)) {}
     ~PipeReader() override
     {
@@ -83,8 +91,8 @@ public:
 protected:
     qint64 readData(char *data, qint64 maxSize) override
     {
-        for (;;) {
-            if (!waitUntilReadable())
+        for (bool poll = !m_ownsFd;; poll = true) {
+            if (poll && !waitUntilReadable())
                 return -1;
             const ssize_t got = ::read(m_fd, data, std::size_t(maxSize));
             if (got >= 0)
@@ -202,6 +210,10 @@ std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
 QString resolvedCopyPath(const QString &outputPath)
 {
     const QString folder = folderOf(outputPath);
+    // Links alone lead the temporary file and the copy to the same folder:
+    // only ".." after a link is taken apart differently by its letters.
+    if (!(QLatin1Char('/') + folder + QLatin1Char('/')).contains(QLatin1String("/../")))
+        return outputPath;
     char resolved[PATH_MAX];
     if (!::realpath(QFile::encodeName(folder).constData(), resolved))
         return outputPath;
@@ -211,20 +223,35 @@ QString resolvedCopyPath(const QString &outputPath)
     return path + outputPath.mid(outputPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+namespace {
+
+// The file systems of the system's own folders, where no copy is made:
+// devices, processes, the kernel's objects and terminals. /dev counts only
+// where it is a file system of its own, as it is nearly everywhere (its
+// /dev/shm is yet another, for files).
+std::vector<dev_t> systemFileSystems()
+{
+    std::vector<dev_t> found;
+    struct stat root;
+    if (::stat("/", &root) != 0)
+        return found;
+    for (const char *folder : {"/dev", "/proc", "/sys", "/dev/pts"}) {
+        struct stat status;
+        if (::stat(folder, &status) == 0 && status.st_dev != root.st_dev)
+            found.push_back(status.st_dev);
+    }
+    return found;
+}
+
+} // namespace
+
 QString refusedCopyFolder(const QString &resolvedPath)
 {
+    static const std::vector<dev_t> systemDevices = systemFileSystems();
     const QString folder = folderOf(resolvedPath);
-    constexpr decltype(statfs::f_type) kProc = 0x9fa0, kSys = 0x62656572, kTerminals = 0x1cd1;
-    struct statfs fileSystem;
-    struct stat status, devices, root;
-    const QByteArray name = QFile::encodeName(folder);
-    const bool systemFolder =
-        (::statfs(name.constData(), &fileSystem) == 0
-         && (fileSystem.f_type == kProc || fileSystem.f_type == kSys || fileSystem.f_type == kTerminals))
-        // /dev, where it is a file system of its own (its /dev/shm is another).
-        || (::stat(name.constData(), &status) == 0 && ::stat("/dev", &devices) == 0 && ::stat("/", &root) == 0
-            && devices.st_dev != root.st_dev && status.st_dev == devices.st_dev);
-    if (!systemFolder)
+    struct stat status;
+    if (::stat(QFile::encodeName(folder).constData(), &status) != 0
+        || std::find(systemDevices.begin(), systemDevices.end(), status.st_dev) == systemDevices.end())
         return QString();
     return QStringLiteral("its copy would be made in %1, which holds the system's devices and processes, "
                           "not files")
