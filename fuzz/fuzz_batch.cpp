@@ -1,8 +1,8 @@
 // The batch's scheduling over arbitrary sets of files with paths in common:
-// every job runs once, jobs that share a path never run at the same time and
-// run in the order given, results are reported once each, in order, a job's
-// turn comes after every job before it is reported, and a batch told to stop
-// starts nothing more but reports all that ran.
+// every job runs once, a job that shares a path with an earlier one starts
+// only once that one is reported, no job starts beyond the window, results
+// are reported once each, in order, and a batch told to stop starts nothing
+// more but reports all that ran.
 
 #include "batch.h"
 
@@ -53,9 +53,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     int nextReport = 0;
     std::atomic<bool> stopping{false};
     const auto stop = [&stopping] { return stopping.load(); };
-    quarnel::OrderedJobs jobs(count, touched);
+    const int window = 1 + data[0] / 4 % 8;
+    quarnel::OrderedJobs jobs(count, touched, window);
+    // Some of the workers at first, the rest once a job whose top bit is set
+    // asks for them.
     jobs.runAll(
-        workers,
+        workers, 1 + data[1] / 64 % workers,
         [&](int job) {
             {
                 const std::lock_guard<std::mutex> lock(mutex);
@@ -66,26 +69,33 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
                 for (const quarnel::FileKey path : touched.at(job))
                     inUse.insert(path);
                 ++ran[std::size_t(job)];
+                for (int earlier = 0; earlier < job; ++earlier) {
+                    bool shared = false;
+                    for (const quarnel::FileKey path : touched.at(job))
+                        shared = shared || touched.at(earlier).contains(path);
+                    if (shared && earlier >= nextReport)
+                        fail("a job started before an earlier one that shares a path was reported");
+                }
                 if (++started == stopAfter)
                     stopping = true;
             }
             std::this_thread::yield();
-            if (data[2 + job] & 0x80 && jobs.awaitTurn(job, stop)) {
-                const std::lock_guard<std::mutex> lock(mutex);
-                if (nextReport != job)
-                    fail("a job's turn came before the jobs before it were reported");
-            }
+            if (data[2 + job] & 0x80)
+                jobs.activateAll();
             const std::lock_guard<std::mutex> lock(mutex);
+            if (job >= nextReport + window)
+                fail("a job started beyond the window");
             for (const quarnel::FileKey path : touched.at(job))
                 inUse.erase(path);
             finishedAt[std::size_t(job)] = finished++;
         },
         [&](int job) {
             const std::lock_guard<std::mutex> lock(mutex);
-            if (job != nextReport++)
+            if (job != nextReport)
                 fail("a result was reported out of order");
             if (ran[std::size_t(job)] == 1 && finishedAt[std::size_t(job)] < 0)
                 fail("a result was reported before its job finished");
+            ++nextReport;
         },
         stop);
     if (!stopping && nextReport != count)

@@ -42,6 +42,8 @@ private slots:
     void reportsProgress();
     void stopsWhenAsked_data();
     void stopsWhenAsked();
+    void preparedCopyTakesItsPlaceWhenPlaced_data();
+    void preparedCopyTakesItsPlaceWhenPlaced();
     void noticesALogThatChangesWhileRead();
 
 private:
@@ -570,7 +572,6 @@ public:
     QList<qint64> read;
     qint64 total = -2;
     int stopAfterProgress = -1; // stops once progress has been told this often
-    bool stopBeforeCopyTakesItsPlace = false;
     std::function<void(qint64)> onProgress;
 
     void progressed(qint64 bytesRead, qint64 totalBytes) override
@@ -581,10 +582,6 @@ public:
             onProgress(bytesRead);
     }
     bool stopRequested() override { return stopAfterProgress >= 0 && read.size() >= stopAfterProgress; }
-    bool copyMayTakeItsPlace(const QString &outputPath) override
-    {
-        return !stopBeforeCopyTakesItsPlace && ScriptedAnswers::copyMayTakeItsPlace(outputPath);
-    }
 };
 
 QByteArray manyLines(int count)
@@ -621,25 +618,21 @@ void TestAdjustmentRun::reportsProgress()
 void TestAdjustmentRun::stopsWhenAsked_data()
 {
     QTest::addColumn<int>("stopAfterProgress");
-    QTest::addColumn<bool>("stopBeforeCopyTakesItsPlace");
     QTest::addColumn<bool>("parallel");
 
-    QTest::newRow("at once") << 0 << false << true;
-    QTest::newRow("in the middle, one thread") << 20 << false << false;
-    QTest::newRow("in the middle, two threads") << 20 << false << true;
-    QTest::newRow("with the copy complete") << -1 << true << true;
+    QTest::newRow("at once") << 0 << true;
+    QTest::newRow("in the middle, one thread") << 20 << false;
+    QTest::newRow("in the middle, two threads") << 20 << true;
 }
 
 void TestAdjustmentRun::stopsWhenAsked()
 {
     QFETCH(int, stopAfterProgress);
-    QFETCH(bool, stopBeforeCopyTakesItsPlace);
     QFETCH(bool, parallel);
     const QString path = write(QStringLiteral("quarnel.txt"), manyLines(30000));
     const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
     WatchingAnswers answers;
     answers.stopAfterProgress = stopAfterProgress;
-    answers.stopBeforeCopyTakesItsPlace = stopBeforeCopyTakesItsPlace;
     RunLimits limits;
     limits.lineBuffer = 4096; // some 280 reads
     limits.parallel = parallel;
@@ -648,9 +641,44 @@ void TestAdjustmentRun::stopsWhenAsked()
 
     QCOMPARE(int(outcome.result), int(RunResult::Cancelled));
     QCOMPARE(statusText(outcome), QString());
-    if (stopAfterProgress >= 0)
-        QVERIFY(answers.read.size() <= stopAfterProgress + 1); // not one read more than needed
+    QVERIFY(answers.read.size() <= stopAfterProgress + 1); // not one read more than needed
     QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(testsupport::entries(m_dir->path()),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+}
+
+// A prepared copy is complete, but the earlier copy stays as it was until
+// it is placed; dropped, it leaves nothing behind.
+void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced_data()
+{
+    QTest::addColumn<bool>("placed");
+    QTest::newRow("placed") << true;
+    QTest::newRow("dropped") << false;
+}
+
+void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced()
+{
+    QFETCH(bool, placed);
+    const QByteArray log = manyLines(3000);
+    const QString path = write(QStringLiteral("quarnel.txt"), log);
+    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    ScriptedAnswers answers;
+    std::unique_ptr<PreparedCopy> prepared;
+
+    const RunOutcome made = prepareCopy(path, answers, &prepared);
+
+    QCOMPARE(int(made.result), int(RunResult::Created));
+    QVERIFY(prepared);
+    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    if (placed) {
+        QCOMPARE(makeDurable(*prepared), QString());
+        const RunOutcome outcome = placeCopy(std::move(prepared));
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+        QCOMPARE(readCopy(output), referenceCopy(log));
+    } else {
+        prepared.reset();
+        QCOMPARE(readBytes(output), QByteArray("earlier"));
+    }
     QCOMPARE(testsupport::entries(m_dir->path()),
              QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
 }

@@ -54,12 +54,13 @@ if [ "$mode" = fuzz ]; then
     cmake --build $build --parallel "$(nproc)"
     # The package check builds a .deb, which says nothing new here.
     (cd $build && ctest --output-on-failure --parallel "$(nproc)" -E '^installation$')
-    # The run's own threads and the batch command's, under ThreadSanitizer.
+    # The run's own threads, the window's and the batch command's, under
+    # ThreadSanitizer.
     CC=clang CXX=clang++ cmake -S . -B build-tsan$suffix -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUARNEL_QT_MAJOR=$qt_major -DQUARNEL_SANITIZE_THREADS=ON -DQUARNEL_WARNINGS_AS_ERRORS=$werror
     cmake --build build-tsan$suffix --parallel "$(nproc)" --target tst_adjustmentrun tst_unixfiles \
-        tst_batchcommand quarnel-adjust
-    (cd build-tsan$suffix && ctest --output-on-failure -R '^tst_(adjustmentrun|unixfiles|batchcommand)$')
+        tst_batchcommand tst_mainwindow quarnel-adjust
+    (cd build-tsan$suffix && ctest --output-on-failure -R '^tst_(adjustmentrun|unixfiles|batchcommand|mainwindow)$')
     exec bash fuzz/run_fuzzers.sh $build "${QUARNEL_FUZZ_SECONDS:-60}"
 fi
 

@@ -329,8 +329,12 @@ QString adjustedPath(const QString &inputPath)
     return QString(inputPath).insert(at, QLatin1String("_adjusted"));
 }
 
-RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
-                     const RunLimits &limits)
+namespace {
+
+// Makes the copy of the log at `inputPath` in its temporary file, `output`,
+// leaving it there. Sets `copyPath`.
+RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, const RunLimits &limits,
+                    std::unique_ptr<QSaveFile> *output, QString *copyPath)
 {
     QString problem;
     const std::unique_ptr<QIODevice> input =
@@ -344,47 +348,89 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
     const QString outputPath = adjustedPath(inputPath);
     // Where the copy really goes, whatever links and ".." lead there: the
     // temporary file is made beside it.
-    const QString copyPath = resolvedCopyPath(outputPath);
-    problem = refusedCopyFolder(copyPath);
+    *copyPath = resolvedCopyPath(outputPath);
+    problem = refusedCopyFolder(*copyPath);
     if (!problem.isEmpty())
         return {RunResult::OutputUnopenable, outputPath, problem};
-    const QFileInfo existing(copyPath);
-    if (existing.exists() || existing.isSymLink()) {
+    const CopyOccupant occupant = occupantOf(*copyPath);
+    if (occupant != CopyOccupant::None) {
         if (!questions.replaceExistingCopy(outputPath))
             return {questions.stopRequested() ? RunResult::Cancelled : RunResult::OverwriteDeclined, outputPath};
         // The copy would be written through a link to wherever it points,
         // possibly the input itself: replace the link, never its target.
-        if (existing.isSymLink() && !QFile::remove(copyPath))
+        if (occupant == CopyOccupant::Link && !QFile::remove(*copyPath))
             return {RunResult::OutputUnopenable, outputPath, QStringLiteral("cannot remove the link")};
     }
 
     // Unbuffered: the run writes in large blocks of its own, with the
-    // platform's line endings made as they go, and a write that fails part
-    // way says why when it is tried again.
-    QSaveFile output(copyPath);
-    if (!output.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {RunResult::OutputUnopenable, outputPath, outputProblem(copyPath, output)};
+    // platform's line endings, and a write that fails part way says why
+    // when it is tried again.
+    output->reset(new QSaveFile(*copyPath));
+    if (!(*output)->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return {RunResult::OutputUnopenable, outputPath, outputProblem(*copyPath, **output)};
 
-    RunOutcome outcome = copyBetween(*input, output, true, inputPath, questions, limits);
+    RunOutcome outcome = copyBetween(*input, **output, true, inputPath, questions, limits);
     outcome.outputPath = outputPath;
-    if (outcome.result != RunResult::Created)
-        return outcome; // the temporary file goes with `output`
-    // Durable before it replaces anything, and before its turn is waited for.
-    problem = syncToDisk(output);
-    if (!problem.isEmpty())
-        return {RunResult::WriteFailed, outputPath, problem};
-    if (!questions.copyMayTakeItsPlace(outputPath))
-        return {RunResult::Cancelled, outputPath};
+    return outcome; // a failed copy's temporary file goes with `output`
+}
+
+// Puts the copy in `output` in the place of `copyPath`.
+RunOutcome place(QSaveFile &output, const QString &copyPath, const RunOutcome &made)
+{
     // The earlier copy may be held for a moment by another program.
-    problem = waitUntilReplaceable(copyPath);
-    if (!problem.isEmpty()) {
+    const QString held = waitUntilReplaceable(copyPath);
+    if (!held.isEmpty()) {
         output.cancelWriting();
         output.commit(); // only removes what was written
-        return {RunResult::WriteFailed, outputPath, problem};
+        return {RunResult::WriteFailed, made.outputPath, held};
     }
     if (!output.commit())
-        return {RunResult::WriteFailed, outputPath, problemOf(output)};
-    return outcome;
+        return {RunResult::WriteFailed, made.outputPath, problemOf(output)};
+    return made;
+}
+
+} // namespace
+
+PreparedCopy::PreparedCopy(std::unique_ptr<QSaveFile> file, const QString &copyPath, const RunOutcome &outcome)
+    : m_file(std::move(file)), m_copyPath(copyPath), m_outcome(outcome)
+{
+}
+
+PreparedCopy::~PreparedCopy() = default;
+
+RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
+                     const RunLimits &limits)
+{
+    std::unique_ptr<QSaveFile> output;
+    QString copyPath;
+    // Made durable as it takes its place.
+    const RunOutcome made = makeCopy(inputPath, questions, limits, &output, &copyPath);
+    if (made.result != RunResult::Created)
+        return made;
+    if (questions.stopRequested())
+        return {RunResult::Cancelled, made.outputPath};
+    return place(*output, copyPath, made);
+}
+
+RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
+                       std::unique_ptr<PreparedCopy> *prepared, const RunLimits &limits)
+{
+    std::unique_ptr<QSaveFile> output;
+    QString copyPath;
+    const RunOutcome made = makeCopy(inputPath, questions, limits, &output, &copyPath);
+    if (made.result == RunResult::Created)
+        prepared->reset(new PreparedCopy(std::move(output), copyPath, made));
+    return made;
+}
+
+QString makeDurable(PreparedCopy &prepared)
+{
+    return syncToDisk(*prepared.m_file);
+}
+
+RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared)
+{
+    return place(*prepared->m_file, prepared->m_copyPath, prepared->m_outcome);
 }
 
 RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,

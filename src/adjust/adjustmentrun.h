@@ -4,7 +4,10 @@
 #include <QLoggingCategory>
 #include <QString>
 
+#include <memory>
+
 class QIODevice;
+class QSaveFile;
 
 namespace quarnel {
 
@@ -27,15 +30,10 @@ public:
     // Bytes of the log read so far, of `totalBytes` (-1 where its size is not
     // known: a pipe). Told about once for every MiB read.
     virtual void progressed(qint64 /*bytesRead*/, qint64 /*totalBytes*/) {}
-    // Asked as often as progress is told, and while the run waits for a
-    // pipe's writer: true ends the run as Cancelled, with no copy written
-    // and an earlier copy left as it was.
+    // Asked as often as progress is told, while the run waits for a pipe's
+    // writer, and before the copy takes its place: true ends the run as
+    // Cancelled, with no copy written and an earlier copy left as it was.
     virtual bool stopRequested() { return false; }
-    // The new copy is complete and on disk, about to take the place of
-    // `outputPath`: whoever started the run may hold it back here until its
-    // turn comes (the batch command makes its copies in the order it reports
-    // them). False drops it as stopRequested() does.
-    virtual bool copyMayTakeItsPlace(const QString & /*outputPath*/) { return !stopRequested(); }
 };
 
 enum class RunResult {
@@ -92,6 +90,41 @@ QString adjustedPath(const QString &inputPath);
 // on the length of its lines.
 RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
                      const RunLimits &limits = RunLimits());
+
+// A copy made, complete and on disk, that has not yet taken the place of
+// the earlier copy: placeCopy() puts it there, and dropping it leaves
+// nothing behind. The batch command makes its copies so, in the order it
+// reports them, while it makes the next.
+class PreparedCopy
+{
+public:
+    ~PreparedCopy();
+    PreparedCopy(const PreparedCopy &) = delete;
+    PreparedCopy &operator=(const PreparedCopy &) = delete;
+
+private:
+    friend RunOutcome prepareCopy(const QString &, AdjustmentQuestions &, std::unique_ptr<PreparedCopy> *,
+                                  const RunLimits &);
+    friend QString makeDurable(PreparedCopy &);
+    friend RunOutcome placeCopy(std::unique_ptr<PreparedCopy>);
+    PreparedCopy(std::unique_ptr<QSaveFile> file, const QString &copyPath, const RunOutcome &outcome);
+
+    std::unique_ptr<QSaveFile> m_file;
+    QString m_copyPath; // where the copy goes, its folder resolved
+    RunOutcome m_outcome;
+};
+
+// adjustLog() but for its last step: with the outcome Created, the copy is
+// complete in `prepared`, beside its place.
+RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
+                       std::unique_ptr<PreparedCopy> *prepared, const RunLimits &limits = RunLimits());
+
+// Makes a prepared copy durable now, so that placing it is quick later; the
+// system's words when that fails.
+QString makeDurable(PreparedCopy &prepared);
+
+// Puts a prepared copy in its place; the outcome of the whole run.
+RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared);
 
 // The same between two devices opened already, for standard input and
 // output: `input` is read once, from where it stands, and the copy goes to

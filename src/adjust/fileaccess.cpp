@@ -164,14 +164,10 @@ std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop,
         }
         return pipe;
     }
-    // A regular file never waits: read it as usual, blocking.
-    if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0) {
-        *problem = qt_error_string(errno);
-        ::close(fd);
-        return nullptr;
-    }
+    // A regular file never waits, non-blocking or not: read it as usual.
+    // Unbuffered: the run reads in large blocks of its own.
     std::unique_ptr<QFile> file(new QFile(path));
-    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
         *problem = file->errorString();
         ::close(fd);
         return nullptr;
@@ -205,6 +201,14 @@ std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
         return nullptr;
     }
     return output;
+}
+
+CopyOccupant occupantOf(const QString &path)
+{
+    struct stat status;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
+        return CopyOccupant::None;
+    return S_ISLNK(status.st_mode) ? CopyOccupant::Link : CopyOccupant::Entry;
 }
 
 QString resolvedCopyPath(const QString &outputPath)
@@ -347,6 +351,12 @@ std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
         return nullptr;
     }
     return output;
+}
+
+CopyOccupant occupantOf(const QString &path)
+{
+    const QFileInfo entry(path);
+    return entry.isSymLink() ? CopyOccupant::Link : entry.exists() ? CopyOccupant::Entry : CopyOccupant::None;
 }
 
 // Windows takes ".." in a path by its letters, before any link is followed:

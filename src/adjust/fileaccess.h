@@ -32,6 +32,11 @@ std::unique_ptr<QIODevice> openStandardInput(const StopCheck &stop, QString *pro
 // Standard output for a copy, written as it is made.
 std::unique_ptr<QIODevice> openStandardOutput(QString *problem);
 
+// What stands where a copy goes: nothing, a link (even one that leads
+// nowhere), or a file or folder.
+enum class CopyOccupant { None, Link, Entry };
+CopyOccupant occupantOf(const QString &path);
+
 // `outputPath` with its folder as the system resolves it, links and ".."
 // followed as the kernel follows them; the copy's temporary file is made
 // beside it there. The path as it is where the folder cannot be resolved.

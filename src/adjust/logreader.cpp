@@ -24,7 +24,9 @@ bool mayBeDataLine(const char *begin, const char *end)
 
 LogReader::LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit, bool canSeek)
     : m_device(device),
-      m_canSeek(canSeek),
+      // A file asks the system each time; it does not change while read.
+      m_sequential(device.isSequential()),
+      m_canSeek(canSeek && !m_sequential),
       m_bufferBytes(std::max<qint64>(bufferBytes, kMarkBytes)),
       m_wholeLineLimit(std::max(wholeLineLimit, m_bufferBytes)),
       m_buffer(int(m_bufferBytes), Qt::Uninitialized)
@@ -147,7 +149,7 @@ bool LogReader::nextPiece(const char **begin, const char **end)
 
 bool LogReader::canReadAgain() const
 {
-    return m_canSeek && !m_transcoder && !m_device.isSequential();
+    return m_canSeek && !m_transcoder;
 }
 
 bool LogReader::readLongLineAgain()
@@ -227,7 +229,7 @@ void LogReader::fill()
 qint64 LogReader::readDevice(char *data, qint64 size)
 {
     if (m_stopped
-        || (m_watch && !m_watch(m_device.isSequential() ? m_bytesRead : m_device.pos()))) {
+        || (m_watch && !m_watch(m_sequential ? m_bytesRead : m_device.pos()))) {
         m_stopped = true;
         return -1;
     }

@@ -98,7 +98,8 @@ private:
     qint64 readDevice(char *data, qint64 size);
 
     QIODevice &m_device;
-    const bool m_canSeek;
+    const bool m_sequential;
+    const bool m_canSeek; // and is no pipe
     ReadWatch m_watch;
     qint64 m_bytesRead = 0;
     bool m_stopped = false;

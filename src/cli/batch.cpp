@@ -114,8 +114,35 @@ QVector<FileKey> TouchedPaths::of(const QString &file)
     return keys;
 }
 
-OrderedJobs::OrderedJobs(int count, const QVector<QVector<FileKey>> &touched)
-    : m_state(std::size_t(count), Waiting), m_before(std::size_t(count)), m_waiting(count)
+QVector<QVector<FileKey>> touchedByEach(const QStringList &files, int threads)
+{
+    QVector<QVector<FileKey>> touched(files.size());
+    // A share of the files for each thread, each thread with its own
+    // folders asked.
+    const auto share = [&](int from, int to) {
+        TouchedPaths paths;
+        for (int i = from; i < to; ++i)
+            touched[i] = paths.of(files.at(i));
+    };
+    constexpr int kFilesWorthAThread = 256;
+    const int count = int(std::max(1, std::min(threads, int(files.size()) / kFilesWorthAThread)));
+    std::vector<std::thread> helpers;
+    for (int t = 1; t < count; ++t) {
+        try {
+            helpers.emplace_back(share, int(qint64(files.size()) * t / count), int(qint64(files.size()) * (t + 1) / count));
+        } catch (const std::system_error &) {
+            share(int(qint64(files.size()) * t / count), int(qint64(files.size()) * (t + 1) / count));
+        }
+    }
+    share(0, int(files.size() / count));
+    for (std::thread &helper : helpers)
+        helper.join();
+    return touched;
+}
+
+OrderedJobs::OrderedJobs(int count, const QVector<QVector<FileKey>> &touched, int window)
+    : m_state(std::size_t(count), Waiting), m_before(std::size_t(count)), m_window(std::max(1, window)),
+      m_waiting(count)
 {
     // Each job waits for the last earlier job that touched each of its
     // files; that one waits for the one before it, and so on.
@@ -130,32 +157,51 @@ OrderedJobs::OrderedJobs(int count, const QVector<QVector<FileKey>> &touched)
     }
 }
 
-void OrderedJobs::runAll(int workers, const std::function<void(int)> &run,
+void OrderedJobs::runAll(int workers, int active, const std::function<void(int)> &run,
                          const std::function<void(int)> &report, const std::function<bool()> &stopping)
 {
-    std::vector<std::thread> helpers;
-    for (int i = 1; i < std::min(workers, int(m_state.size())); ++i) {
-        try {
-            helpers.emplace_back(&OrderedJobs::work, this, std::cref(run), std::cref(report), std::cref(stopping));
-        } catch (const std::system_error &) {
-            break; // no more threads to be had: fewer do the work
-        }
-    }
+    std::unique_lock<std::mutex> lock(m_mutex);
+    m_run = &run;
+    m_report = &report;
+    m_stopping = &stopping;
+    m_workers = std::max(1, std::min(workers, int(m_state.size())));
+    m_active = 1;
+    startWorkers(std::min(active, m_workers));
+    lock.unlock();
     work(run, report, stopping);
-    for (std::thread &helper : helpers)
-        helper.join();
+    // Workers that activateAll() starts late find nothing left to do.
+    for (;;) {
+        lock.lock();
+        std::vector<std::thread> helpers = std::move(m_helpers);
+        m_helpers.clear();
+        lock.unlock();
+        if (helpers.empty())
+            break;
+        for (std::thread &helper : helpers)
+            helper.join();
+    }
 }
 
-bool OrderedJobs::awaitTurn(int job, const std::function<bool()> &stopping)
+// Starts threads up to `count` workers, the calling thread among them.
+void OrderedJobs::startWorkers(int count)
 {
-    std::unique_lock<std::mutex> lock(m_mutex);
-    for (;;) {
-        if (stopping())
-            return false;
-        if (m_reported >= job)
-            return true;
-        m_changed.wait_for(lock, kStopPoll);
+    for (; m_active < count; ++m_active) {
+        try {
+            m_helpers.emplace_back(&OrderedJobs::work, this, std::cref(*m_run), std::cref(*m_report),
+                                   std::cref(*m_stopping));
+        } catch (const std::system_error &) {
+            m_workers = m_active; // no more threads to be had: fewer do the work
+            return;
+        }
     }
+}
+
+void OrderedJobs::activateAll()
+{
+    // Threads that are not needed are not started: waiting ones would still
+    // take turns with those at work.
+    const std::lock_guard<std::mutex> lock(m_mutex);
+    startWorkers(m_workers);
 }
 
 void OrderedJobs::work(const std::function<void(int)> &run, const std::function<void(int)> &report,
@@ -170,11 +216,15 @@ void OrderedJobs::work(const std::function<void(int)> &run, const std::function<
                     state = Skipped;
             }
             m_waiting = 0;
-            reportDone(report);
+            reportDone(lock, report);
         }
         int job = -1;
-        while ((job = nextReady()) < 0 && m_waiting > 0 && !stopping())
+        while ((job = nextReady()) < 0 && m_waiting > 0 && !stopping()) {
+            // The jobs in reach wait for others to finish.
+            ++m_idleWorkers;
             m_changed.wait_for(lock, kStopPoll);
+            --m_idleWorkers;
+        }
         if (job < 0) {
             if (m_waiting > 0)
                 continue; // stopping: skip the rest above
@@ -186,28 +236,41 @@ void OrderedJobs::work(const std::function<void(int)> &run, const std::function<
         run(job);
         lock.lock();
         m_state[std::size_t(job)] = Done;
-        reportDone(report);
+        reportDone(lock, report);
     }
 }
 
-// Reports the jobs that are done, up to the first that is not.
-void OrderedJobs::reportDone(const std::function<void(int)> &report)
+// Finishes the jobs that are done, in order, up to the first that is not,
+// unless another thread is at it already: it finds those done meanwhile.
+void OrderedJobs::reportDone(std::unique_lock<std::mutex> &lock, const std::function<void(int)> &report)
 {
+    if (m_reporting)
+        return;
+    m_reporting = true;
     while (m_reported < int(m_state.size()) && m_state[std::size_t(m_reported)] != Waiting
-           && m_state[std::size_t(m_reported)] != Running)
-        report(m_reported++);
-    m_changed.notify_all();
+           && m_state[std::size_t(m_reported)] != Running) {
+        const int job = m_reported;
+        lock.unlock();
+        report(job);
+        lock.lock();
+        ++m_reported;
+        // Jobs that waited for it, or for room in the window, may start.
+        if (m_idleWorkers > 0)
+            m_changed.notify_all();
+    }
+    m_reporting = false;
 }
 
-// Jobs before the first unreported one are all done.
+// A job waiting within the window whose earlier jobs in common are finished.
 int OrderedJobs::nextReady() const
 {
-    for (int job = m_reported; job < int(m_state.size()); ++job) {
+    const int end = int(std::min<std::size_t>(m_state.size(), std::size_t(m_reported) + std::size_t(m_window)));
+    for (int job = m_reported; job < end; ++job) {
         if (m_state[std::size_t(job)] != Waiting)
             continue;
         bool ready = true;
         for (const int earlier : m_before[std::size_t(job)])
-            ready = ready && m_state[std::size_t(earlier)] == Done;
+            ready = ready && earlier < m_reported;
         if (ready)
             return job;
     }

@@ -3,11 +3,13 @@
 
 #include <QHash>
 #include <QString>
+#include <QStringList>
 #include <QVector>
 
 #include <condition_variable>
 #include <functional>
 #include <mutex>
+#include <thread>
 #include <vector>
 
 namespace quarnel {
@@ -37,41 +39,58 @@ private:
     QHash<QString, QString> m_folders;
 };
 
+// What each of `files` touches, on up to `threads` threads: a batch of
+// thousands of logs, each in a folder of its own, asks the system a
+// couple of questions for each before its first job can start.
+QVector<QVector<FileKey>> touchedByEach(const QStringList &files, int threads);
+
 // Runs jobs 0 to count - 1 on up to `workers` threads (the calling thread
-// among them), and reports each in job order, as soon as it and every job
-// before it are done. Two jobs that touch a file in common (`touched`, one
-// list a job, may be empty) never run at the same time: the later starts when
-// the earlier is done, so that the outcome is that of running them one after
-// another.
+// among them), and finishes each in job order (`report`: for the batch,
+// putting its copy in place and saying so) as soon as it and every job
+// before it are done. A job starts only once every earlier job that touches
+// a file in common (`touched`, one list a job, may be empty) is finished,
+// so that the outcome is that of running them one after another; and no
+// job starts more than `window` jobs after the first unfinished one, which
+// bounds what waits to be finished.
 class OrderedJobs
 {
 public:
-    OrderedJobs(int count, const QVector<QVector<FileKey>> &touched);
+    OrderedJobs(int count, const QVector<QVector<FileKey>> &touched, int window);
 
-    // `run` is called on any of the threads, `report` on any but never on
-    // two at once. Once `stopping` says so, no further job starts; those
-    // that ran are reported.
-    void runAll(int workers, const std::function<void(int)> &run, const std::function<void(int)> &report,
-                const std::function<bool()> &stopping);
-
-    // From within job `job`: waits until every job before it has been
-    // reported, so that what it does next follows them; false if `stopping`
-    // says so first (it is asked every few tens of milliseconds).
-    bool awaitTurn(int job, const std::function<bool()> &stopping);
+    // `run` is called on any of the threads; `report` on any, in job order,
+    // never on two at once and without holding up the others. Once
+    // `stopping` says so, no further job starts; those that ran are
+    // reported. At first only `active` of the `workers` are started, the
+    // others by activateAll().
+    void runAll(int workers, int active, const std::function<void(int)> &run,
+                const std::function<void(int)> &report, const std::function<bool()> &stopping);
+    // Starts the remaining workers (from a job, say): the jobs wait for the
+    // disk, not the processors.
+    void activateAll();
 
 private:
     enum State { Waiting, Running, Done, Skipped };
     void work(const std::function<void(int)> &run, const std::function<void(int)> &report,
               const std::function<bool()> &stopping);
     int nextReady() const;
-    void reportDone(const std::function<void(int)> &report);
+    void reportDone(std::unique_lock<std::mutex> &lock, const std::function<void(int)> &report);
+    void startWorkers(int count);
 
     std::mutex m_mutex;
-    std::condition_variable m_changed;
+    std::condition_variable m_changed; // for workers with no job ready
+    int m_idleWorkers = 0;
+    int m_active = 0;  // workers started, the calling thread among them
+    int m_workers = 0; // the most there may be
+    std::vector<std::thread> m_helpers;
+    const std::function<void(int)> *m_run = nullptr;
+    const std::function<void(int)> *m_report = nullptr;
+    const std::function<bool()> *m_stopping = nullptr;
     std::vector<State> m_state;
     std::vector<std::vector<int>> m_before;
+    const int m_window;
     int m_waiting;
-    int m_reported = 0;
+    int m_reported = 0;     // jobs before it are finished
+    bool m_reporting = false; // a thread is finishing jobs
 };
 
 } // namespace quarnel

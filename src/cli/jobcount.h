@@ -8,8 +8,13 @@ namespace quarnel {
 // core keep the processor busy while others wait.
 int defaultJobCount();
 
-// `wanted`, or as many as the open-file limit leaves room for, with a
-// margin, where that is fewer; at least one.
+// How many files may be started beyond the first whose copy is not yet in
+// its place, for `jobs` at once: their copies wait for their turn, made and
+// open, while the one before is finished.
+int jobWindow(int jobs);
+
+// `wanted`, or as many as the open-file limit leaves room for, with their
+// window and a margin, where that is fewer; at least one.
 int jobsWithinFileLimit(int wanted);
 
 } // namespace quarnel

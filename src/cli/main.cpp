@@ -14,11 +14,15 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QElapsedTimer>
 #include <QSet>
+#include <QThread>
 #include <QVector>
 
+#include <atomic>
 #include <cstdio>
 #include <memory>
+#include <vector>
 
 #ifdef __GLIBC__
 #include <malloc.h>
@@ -30,32 +34,24 @@ enum ExitCode { AllWritten = 0, SomeFailed = 1, UsageError = 2, SomeUncorrected 
 
 const char kProgram[] = "quarnel-adjust";
 
-// Answers a run's questions from the command line's options, stops it when
-// the batch is told to stop, and holds its copy back until the copies
-// before it are reported.
+// A copy that takes longer than this to reach the disk (a fifth of a
+// millisecond, several times what the work on a small log takes) means that
+// the disk makes the jobs wait.
+constexpr qint64 kDiskWait = 200 * 1000;
+
+// Answers a run's questions from the command line's options, and stops it
+// when the batch is told to stop.
 class OptionAnswers : public quarnel::AdjustmentQuestions
 {
 public:
-    OptionAnswers(bool force, bool skipHeaderCheck, quarnel::OrderedJobs *jobs, int job)
-        : m_force(force), m_skipHeaderCheck(skipHeaderCheck), m_jobs(jobs), m_job(job)
-    {
-    }
+    OptionAnswers(bool force, bool skipHeaderCheck) : m_force(force), m_skipHeaderCheck(skipHeaderCheck) {}
     bool replaceExistingCopy(const QString &) override { return m_force; }
     bool adjustUnrecognisedFile(const QString &) override { return m_skipHeaderCheck; }
     bool stopRequested() override { return quarnel::stopSignalled(); }
-    // Made only once the copies before it are reported, so that a batch
-    // stopped at any moment, even killed, has reported every copy it made
-    // but the one in hand.
-    bool copyMayTakeItsPlace(const QString &) override
-    {
-        return m_jobs->awaitTurn(m_job, quarnel::stopSignalled);
-    }
 
 private:
     bool m_force;
     bool m_skipHeaderCheck;
-    quarnel::OrderedJobs *m_jobs;
-    int m_job;
 };
 
 // A line for a stream, there at once: a report that a killed batch has
@@ -102,21 +98,15 @@ bool nameLostInDecoding(const QString &file)
     return file.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo::exists(file);
 }
 
-// What the batch says of one file: a line for standard output (a copy made)
-// and one for standard error (what went wrong, or readings left uncorrected).
-struct Report
+// One file of the batch: how its run went, and its copy, made but not yet
+// in its place, until its turn comes to be reported.
+struct Job
 {
-    enum Outcome { NotRun, Written, WrittenUncorrected, Failed };
-    Outcome outcome = NotRun;
-    QString made;
-    QString problem;
+    quarnel::RunOutcome outcome{quarnel::RunResult::Cancelled, QString()};
+    std::unique_ptr<quarnel::PreparedCopy> copy;
+    QString problem; // said instead of the outcome, where it is set
+    bool ran = false;
 };
-
-Report failed(const QString &file, const QString &why)
-{
-    return {Report::Failed, QString(),
-            QLatin1String(kProgram) + QLatin1String(": ") + QDir::toNativeSeparators(file) + QLatin1String(": ") + why};
-}
 
 // Standard input to standard output.
 quarnel::RunOutcome adjustStandardInput(quarnel::AdjustmentQuestions &answers)
@@ -132,33 +122,20 @@ quarnel::RunOutcome adjustStandardInput(quarnel::AdjustmentQuestions &answers)
     return quarnel::adjustStream(*input, *output, QStringLiteral("-"), answers);
 }
 
-Report adjustOne(const QString &file, quarnel::AdjustmentQuestions &answers)
+// Makes the copy of `file`, leaving it beside its place.
+void prepare(const QString &file, quarnel::AdjustmentQuestions &answers, Job *job)
 {
+    job->ran = true;
     if (nameLostInDecoding(file)) {
-        return failed(file, QStringLiteral("Cannot open file (the name holds bytes that are not valid %1, the "
-                                           "system's encoding, so it cannot be opened by name; rename the file)")
-                                .arg(quarnel::TextEncoding::system().name()));
+        job->problem = QStringLiteral("Cannot open file (the name holds bytes that are not valid %1, the "
+                                      "system's encoding, so it cannot be opened by name; rename the file)")
+                           .arg(quarnel::TextEncoding::system().name());
+        return;
     }
-    const bool standardInput = file == QLatin1String("-");
-    const quarnel::RunOutcome outcome =
-        standardInput ? adjustStandardInput(answers) : quarnel::adjustLog(file, answers);
-    if (outcome.result != quarnel::RunResult::Created)
-        return failed(file, failureText(outcome));
-    // Standard output holds the copy itself: nothing else goes there.
-    Report report;
-    report.outcome = Report::Written;
-    if (!standardInput)
-        report.made = quarnel::statusText(outcome);
-    const QString uncorrected = quarnel::uncorrectedText(outcome);
-    if (!uncorrected.isEmpty()) {
-        report.outcome = Report::WrittenUncorrected;
-        report.problem = QLatin1String(kProgram) + QLatin1String(": ") + QDir::toNativeSeparators(file)
-                         + QLatin1String(": ") + uncorrected;
-        if (!standardInput)
-            report.problem += QLatin1String(" in ") + QDir::toNativeSeparators(outcome.outputPath);
-    }
-    return report;
+    job->outcome = file == QLatin1String("-") ? adjustStandardInput(answers)
+                                              : quarnel::prepareCopy(file, answers, &job->copy);
 }
+
 
 } // namespace
 
@@ -255,41 +232,85 @@ int main(int argc, char *argv[])
 
     // One after another, nothing needs keeping apart.
     QVector<QVector<quarnel::FileKey>> touched;
-    if (jobs > 1) {
-        touched.reserve(files.size());
-        quarnel::TouchedPaths paths;
-        for (const QString &file : files)
-            touched.append(paths.of(file));
-    }
+    if (jobs > 1)
+        touched = quarnel::touchedByEach(files, QThread::idealThreadCount());
     // When standard output carries a copy, every report goes to standard error.
     const bool copyToStandardOutput = files.contains(QStringLiteral("-"));
     const bool force = parser.isSet(forceOption);
     const bool skipHeaderCheck = parser.isSet(skipHeaderOption);
 
     quarnel::catchStopSignals();
-    quarnel::OrderedJobs batch(files.size(), touched);
-    QVector<Report> reports(files.size());
+    quarnel::OrderedJobs batch(files.size(), touched, quarnel::jobWindow(jobs));
+    std::vector<Job> results(std::size_t(files.size()));
     bool anyFailed = false;
     bool anyUncorrected = false;
+    const auto say = [&](const QString &file, const QString &what) {
+        printLine(stderr, QLatin1String(kProgram) + QLatin1String(": ") + QDir::toNativeSeparators(file)
+                              + QLatin1String(": ") + what);
+    };
+    std::atomic<int> copiesSynced{0};
+    std::atomic<int> slowSyncs{0};
+    // One job per core, as long as the disk makes none of them wait: more
+    // would only take turns on the processors, the batch's reporting among
+    // them. All of them once it does.
     batch.runAll(
-        jobs,
+        jobs, QThread::idealThreadCount(),
         [&](int i) {
             if (unmatched.contains(i)) {
-                reports[i] = failed(files.at(i), QStringLiteral("no file matches"));
+                results[std::size_t(i)].ran = true;
+                results[std::size_t(i)].problem = QStringLiteral("no file matches");
                 return;
             }
-            OptionAnswers answers(force, skipHeaderCheck, &batch, i);
-            reports[i] = adjustOne(files.at(i), answers);
+            Job &job = results[std::size_t(i)];
+            OptionAnswers answers(force, skipHeaderCheck);
+            prepare(files.at(i), answers, &job);
+            if (job.copy) {
+                QElapsedTimer waited;
+                waited.start();
+                const QString problem = quarnel::makeDurable(*job.copy);
+                if (!problem.isEmpty()) {
+                    job.copy.reset();
+                    job.outcome = {quarnel::RunResult::WriteFailed, job.outcome.outputPath, problem};
+                }
+                // A disk that makes the jobs wait: more jobs fill the waits.
+                // Taken from a share of the copies, not one: a job may also
+                // wait for a processor while it waits for the disk.
+                const int synced = ++copiesSynced;
+                const int slow = waited.nsecsElapsed() > kDiskWait ? ++slowSyncs : slowSyncs.load();
+                if (slow >= 4 && 4 * slow >= synced)
+                    batch.activateAll();
+            }
         },
+        // In the order of the files: each copy takes its place and is
+        // reported at once, so that a batch stopped at any moment, even
+        // killed, has reported every copy it made but the one in hand.
         [&](int i) {
-            const Report &report = reports.at(i);
-            if (!report.made.isEmpty())
-                printLine(copyToStandardOutput ? stderr : stdout, report.made);
-            if (!report.problem.isEmpty())
-                printLine(stderr, report.problem);
-            anyFailed = anyFailed || report.outcome == Report::Failed;
-            anyUncorrected = anyUncorrected || report.outcome == Report::WrittenUncorrected;
-            reports[i] = Report(); // printed: its memory is not needed
+            Job &job = results[std::size_t(i)];
+            const QString &file = files.at(i);
+            if (job.copy) {
+                job.outcome = quarnel::stopSignalled() ? quarnel::RunOutcome{quarnel::RunResult::Cancelled, QString()}
+                                                       : quarnel::placeCopy(std::move(job.copy));
+                job.copy.reset();
+            }
+            if (!job.ran) {
+                // Never started: the batch was stopped.
+            } else if (!job.problem.isEmpty() || job.outcome.result != quarnel::RunResult::Created) {
+                say(file, job.problem.isEmpty() ? failureText(job.outcome) : job.problem);
+                anyFailed = true;
+            } else {
+                // Standard output holds the copy of "-" itself: nothing else goes there.
+                if (file != QLatin1String("-"))
+                    printLine(copyToStandardOutput ? stderr : stdout, quarnel::statusText(job.outcome));
+                const QString uncorrected = quarnel::uncorrectedText(job.outcome);
+                if (!uncorrected.isEmpty()) {
+                    say(file, file == QLatin1String("-")
+                                  ? uncorrected
+                                  : uncorrected + QLatin1String(" in ")
+                                        + QDir::toNativeSeparators(job.outcome.outputPath));
+                    anyUncorrected = true;
+                }
+            }
+            job = Job(); // reported: its memory is not needed
         },
         quarnel::stopSignalled);
     // Stopped by a signal: end as that signal ends a program, now that what
