@@ -14,8 +14,6 @@
 #include "mainwindow.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QBuffer>
 #include <QFile>
 #include <QSaveFile>
@@ -252,15 +250,7 @@ void BM_WindowRun(benchmark::State &state)
         DialogAnswerer answerer(answers);
         state.ResumeTiming();
         QTest::mouseClick(button, Qt::LeftButton);
-        // The run goes on on its own thread until the button is back.
-        QEventLoop loop;
-        QTimer poll;
-        QObject::connect(&poll, &QTimer::timeout, [&] {
-            if (button->isEnabled())
-                loop.quit();
-        });
-        poll.start(5);
-        loop.exec();
+        waitUntilEnabled(button); // the run goes on on its own thread
     }
     state.SetBytesProcessed(state.iterations() * QFile(path).size());
 }

@@ -72,17 +72,18 @@ on=$(window_ms "$dir/p_on" "$window_run" "$log")
 echo "  the window's run                $(ratio "$on" 1) ms (longest pause of its event loop: $(cat "$dir/p_on") ms)"
 echo "  the messages' own cost          $(awk -v on="$on" -v off="$w" -v n="$lines" 'BEGIN { printf "%.2f", (on - off) * 1000 / n }') µs a line"
 
-# Clicks "Select file to correct" in the window $1, types the log's path
-# into the file dialog, and pings the window until the copy $2 appears.
+# Picks the log $2 (as typed) in the window $1's file dialog and, from the
+# moment the dialog is gone, pings the window until the copy $3 appears;
+# prints how long the dialog took to close, the run, and the pings.
 pinged_run() {
-    local window=$1 copy=$2 dialog
-    xdotool mousemove --window "$window" 75 30 click 1
-    dialog=$(wait_for_window "Select file to adjust")
-    [ -n "$dialog" ] || { echo "no file dialog" >&2; return 1; }
-    sleep 0.5
-    xdotool windowfocus "$dialog" type --delay 5 "$log"
-    xdotool key Return
-    "$pinger" "$window" 3600 "$copy"
+    local window=$1 typed=$2 copy=$3 start closed result
+    choose_log "$window" "$typed" || { echo "no file dialog" >&2; return 1; }
+    start=$(date +%s%N)
+    wait_until_gone "Select file to adjust"
+    closed=$(date +%s%N)
+    result=$("$pinger" "$window" 3600 "$copy")
+    echo "the dialog closed in $(((closed - start) / 1000000)) ms, the run took" \
+         "$((($(date +%s%N) - closed) / 1000000)) ms; $result"
 }
 
 echo
@@ -93,7 +94,7 @@ for rules in "quarnel.lines.debug=true" "$off"; do
     QT_QPA_PLATFORM=xcb QT_LOGGING_RULES=$rules "$program" 2> /dev/null & pid=$!
     window=$(wait_for_window QuarnelAdjuster)
     sleep 0.5
-    echo "  $rules: $(pinged_run "$window" "$copy")   (target: longest at most 500 ms)"
+    echo "  $rules: $(pinged_run "$window" "$log" "$copy")   (target: longest at most 500 ms)"
     sleep 1
     kill $pid; wait $pid 2> /dev/null || true
 done
@@ -105,9 +106,8 @@ echo "4. the Windows program under Wine, a year's log (525,600 readings), pinged
 year=$dir/year/quarnel.txt
 mkdir -p "$dir/year"
 [ -f "$year" ] || python3 bench/make_log.py 525600 "$year"
-export WINEQT_QPA_PLATFORM=windows
 # Where Windows programs find the user's qtlogging.ini: %LOCALAPPDATA%\QtProject.
-appdata=$(tools/wine-run.sh cmd /c echo %LOCALAPPDATA% 2> /dev/null | tr -d '\r')
+appdata=$(wine cmd /c echo %LOCALAPPDATA% 2> /dev/null | tr -d '\r')
 ini=$(winepath -u "$appdata" 2> /dev/null)/QtProject/qtlogging.ini
 rm -f "$ini"
 for state in on off; do
@@ -117,18 +117,15 @@ for state in on off; do
     fi
     rm -f "$dir/year/quarnel_adjusted.txt"
     wineserver -k 2> /dev/null || true
-    tools/wine-run.sh "$root/$windows_build/src/app/quarnelAdjuster.exe" 2> /dev/null & pid=$!
+    # As shipped: none of the tests' settings, so that Qt sends its messages
+    # to the debugger's channel as it does on Windows.
+    wine "$root/$windows_build/src/app/quarnelAdjuster.exe" 2> /dev/null & pid=$!
     window=$(wait_for_window QuarnelAdjuster)
     sleep 1
-    xdotool mousemove --window "$window" 75 30 click 1
-    dialog=$(wait_for_window "Select file to adjust")
-    sleep 1
-    xdotool windowfocus "$dialog" type --delay 10 "Z:${year//\//\\}"
-    start=$(date +%s%N)
-    xdotool key Return
-    result=$("$pinger" "$window" 3600 "$dir/year/quarnel_adjusted.txt")
-    took=$((($(date +%s%N) - start) / 1000000))
-    echo "  messages $state: the run took $took ms; $result   (target: longest at most 500 ms)"
+    result=$(pinged_run "$window" "Z:${year//\//\\}" "$dir/year/quarnel_adjusted.txt")
+    echo "  messages $state: $result   (target: longest at most 500 ms)"
+    took=${result#*the run took }
+    took=${took%% ms*}
     [ "$state" = on ] && took_on=$took || took_off=$took
     sleep 1
     wineserver -k 2> /dev/null || true

@@ -11,7 +11,6 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
@@ -22,24 +21,6 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-
-namespace {
-
-// Serves the window's events, as its own event loop would, until `button`
-// is enabled again: the run is over.
-void waitUntilEnabled(QPushButton *button)
-{
-    QEventLoop loop;
-    QTimer poll;
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        if (button->isEnabled())
-            loop.quit();
-    });
-    poll.start(5);
-    loop.exec();
-}
-
-} // namespace
 
 int main(int argc, char **argv)
 {

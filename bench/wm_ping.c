@@ -40,8 +40,10 @@ int main(int argc, char **argv)
     const Window root = DefaultRootWindow(display);
     const Atom protocols = XInternAtom(display, "WM_PROTOCOLS", False);
     const Atom ping = XInternAtom(display, "_NET_WM_PING", False);
-    /* The answer is sent to the root window, to the desktop's manager. */
-    XSelectInput(display, root, SubstructureNotifyMask);
+    /* The answer is sent to the root window, for the desktop's manager:
+     * Qt sends it to those who watch the root's structure, Wine to those
+     * who watch its children's. */
+    XSelectInput(display, root, StructureNotifyMask | SubstructureNotifyMask);
 
     static double sent[MAX_PINGS];
     static double answered[MAX_PINGS];

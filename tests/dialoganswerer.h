@@ -2,6 +2,7 @@
 #define QUARNEL_DIALOGANSWERER_H
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QLineEdit>
 #include <QPointer>
 #include <QTest>
@@ -57,6 +58,21 @@ inline void typeFileName(QWidget *fileDialog, const QString &path)
     auto *name = fileDialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     name->setText(path);
     QTest::keyClick(name, Qt::Key_Return);
+}
+
+// Serves the events, as the program's own event loop would, until `button`
+// is enabled again: for a run on its own thread, which disables it while it
+// lasts.
+inline void waitUntilEnabled(QWidget *button)
+{
+    QEventLoop loop;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (button->isEnabled())
+            loop.quit();
+    });
+    poll.start(5);
+    loop.exec();
 }
 
 #endif

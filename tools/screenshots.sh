@@ -33,11 +33,7 @@ window=$(wait_for QuarnelAdjuster)
 sleep 0.5
 
 # Select file to correct (the left button), then type the log's path.
-xdotool mousemove --window "$window" 75 30 click 1
-dialog=$(wait_for "Select file to adjust")
-sleep 0.5
-xdotool windowfocus "$dialog" type --delay 5 "$work/quarnel.txt"
-xdotool key --delay 50 Return
+choose_log "$window" "$work/quarnel.txt" || { echo "no file dialog" >&2; exit 1; }
 sleep 1
 import -window "$window" docs/main-window.png
 

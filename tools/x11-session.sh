@@ -26,18 +26,33 @@ wait_for_window() {
     echo "$id"
 }
 
-# In the window $1 (QuarnelAdjuster under Wine), picks the log $2, a Linux
-# path, through Wine's file dialog, and waits for the copy $3 to appear. $4,
-# if given, is the display's scale in per cent (the button moves with it).
-adjust_under_wine() {
-    local dialog scale=${4:-100}
-    # Select file to correct
+# In the window $1, clicks "Select file to correct" and types $2 into the
+# file dialog, then Return; $3, if given, is the display's scale in per cent
+# (the button moves with it). Returns 1 if no dialog opened.
+choose_log() {
+    local dialog scale=${3:-100}
     xdotool mousemove --window "$1" $((75 * scale / 100)) $((30 * scale / 100)) click 1
     dialog=$(wait_for_window "Select file to adjust")
     [ -n "$dialog" ] || return 1
     sleep 1
-    xdotool windowfocus "$dialog" type --delay 10 "Z:${2//\//\\}"
+    xdotool windowfocus "$dialog" type --delay 10 "$2"
     xdotool key Return
+}
+
+# Waits until no visible window is named exactly $1 (for up to 30 seconds).
+wait_until_gone() {
+    for _ in $(seq 1500); do
+        xdotool search --onlyvisible --name "^$1\$" > /dev/null 2>&1 || return 0
+        sleep 0.02
+    done
+    return 1
+}
+
+# In the window $1 (QuarnelAdjuster under Wine), picks the log $2, a Linux
+# path, through Wine's file dialog, and waits for the copy $3 to appear. $4,
+# if given, is the display's scale in per cent.
+adjust_under_wine() {
+    choose_log "$1" "Z:${2//\//\\}" "${4:-100}" || return 1
     for _ in $(seq 100); do
         [ -s "$3" ] && break
         sleep 0.1
