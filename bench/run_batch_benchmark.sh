@@ -40,14 +40,13 @@ cc -O2 -Wall -Wextra -o "$copier" bench/durable_copy.c
 awkprog=$root/bench/adjust_many.awk
 
 disk=${QUARNEL_BENCH_DIR:-$(mktemp -d)}
+if [ -n "$windows_build" ]; then
+    exec bash bench/windows_batch_benchmark.sh "$windows_build" "$disk" "$rounds" "$adjust"
+fi
 ram=$(mktemp -d /dev/shm/quarnel-batch-XXXXXX)
 trap 'rm -rf "$ram"' EXIT
 
 . "$root/bench/timing.sh"
-
-if [ -n "$windows_build" ]; then
-    exec bash bench/windows_batch_benchmark.sh "$windows_build" "$disk" "$rounds" "$adjust"
-fi
 
 quiet() { "$@" > /dev/null; }
 
