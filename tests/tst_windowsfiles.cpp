@@ -45,6 +45,7 @@ private slots:
     void heldByAnotherProgram_data();
     void heldByAnotherProgram();
     void longPathIsAdjusted();
+    void refusesDevices();
 };
 
 void TestWindowsFiles::readErrorIsReported()
@@ -182,6 +183,18 @@ void TestWindowsFiles::longPathIsAdjusted()
 
     QCOMPARE(int(outcome.result), int(RunResult::Created));
     QCOMPARE(testsupport::readCopy(outcome.outputPath), referenceCopy(kLog));
+}
+
+// A device has no folder for a copy: refused, with a pointer to "-".
+void TestWindowsFiles::refusesDevices()
+{
+    ScriptedAnswers answers;
+    const QString device = QStringLiteral("\\\\.\\NUL");
+    const RunOutcome outcome = adjustLog(device, answers);
+    QCOMPARE(int(outcome.result), int(RunResult::InputUnopenable));
+    QCOMPARE(outcome.reason, QStringLiteral("it is a device, not a file; to adjust standard input, give - as the file"));
+    QVERIFY(answers.asked.isEmpty());
+    QVERIFY(!QFileInfo::exists(adjustedPath(device)));
 }
 
 QTEST_GUILESS_MAIN(TestWindowsFiles)
