@@ -129,6 +129,7 @@ for state in on off; do
     [ "$state" = on ] && took_on=$took || took_off=$took
     sleep 1
     wineserver -k 2> /dev/null || true
+    wait "$pid" 2> /dev/null || true
 done
 rm -f "$ini"
 echo "  the messages' own cost under Wine: $(awk -v on="$took_on" -v off="$took_off" 'BEGIN { printf "%.1f", (on - off) * 1000 / 525600 }') µs a line"
