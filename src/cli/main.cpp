@@ -55,10 +55,11 @@ private:
 };
 
 // A line for a stream, there at once: a report that a killed batch has
-// not written out is lost.
+// not written out is lost. Written whole, in one go (see main()).
 void printLine(std::FILE *stream, const QString &text)
 {
-    std::fputs(qPrintable(text + QLatin1Char('\n')), stream);
+    const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stream);
     std::fflush(stream);
 }
 
@@ -141,6 +142,11 @@ void prepare(const QString &file, quarnel::AdjustmentQuestions &answers, Job *jo
 
 int main(int argc, char *argv[])
 {
+    // Buffered, and flushed a line at a time by printLine(): unbuffered, the
+    // C library may write a line a character at a time, each a call to the
+    // system (so Windows' C library does).
+    std::setvbuf(stdout, nullptr, _IOFBF, BUFSIZ);
+    std::setvbuf(stderr, nullptr, _IOFBF, BUFSIZ);
 #ifdef __GLIBC__
     // Each run takes and gives back a few MiB of buffers; the C library
     // would hand them back to the system after every run and have them
