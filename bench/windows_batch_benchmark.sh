@@ -17,7 +17,7 @@ floor=$dir/windows_copy_floor.exe
 x86_64-w64-mingw32-gcc -O2 -Wall -Wextra -municode -o "$floor" bench/windows_copy_floor.c
 adjust=$build/src/cli/quarnel-adjust.exe
 # One Wine server for all the rounds, so that none of them pays for its start.
-wineserver -p
+wineserver -p 2> /dev/null || true # or one that runs already
 trap 'wineserver -k 2> /dev/null || true' EXIT
 run() { wine "$@" > /dev/null 2>&1; }
 windows() { winepath -w "$1" 2> /dev/null; }
