@@ -425,7 +425,7 @@ RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
 
 QString makeDurable(PreparedCopy &prepared)
 {
-    return syncToDisk(*prepared.m_file);
+    return syncAheadOfCommit(*prepared.m_file);
 }
 
 RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared)

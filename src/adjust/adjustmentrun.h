@@ -119,8 +119,9 @@ private:
 RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
                        std::unique_ptr<PreparedCopy> *prepared, const RunLimits &limits = RunLimits());
 
-// Makes a prepared copy durable now, so that placing it is quick later; the
-// system's words when that fails.
+// Makes a prepared copy durable now, where that lets the waits of several
+// copies overlap, so that placing it is quick later; the system's words
+// when that fails.
 QString makeDurable(PreparedCopy &prepared);
 
 // Puts a prepared copy in its place; the outcome of the whole run.

@@ -274,6 +274,11 @@ QString syncToDisk(QFileDevice &file)
     return result == 0 ? QString() : qt_error_string(errno);
 }
 
+QString syncAheadOfCommit(QFileDevice &file)
+{
+    return syncToDisk(file);
+}
+
 #elif defined(Q_OS_WIN)
 
 namespace {
@@ -378,6 +383,11 @@ QString syncToDisk(QFileDevice &file)
     if (!FlushFileBuffers(nativeHandle(file)))
         return qt_error_string(int(GetLastError()));
     return QString();
+}
+
+QString syncAheadOfCommit(QFileDevice &file)
+{
+    return file.flush() ? QString() : file.errorString();
 }
 
 QString waitUntilReplaceable(const QString &path)

@@ -49,6 +49,12 @@ QString refusedCopyFolder(const QString &resolvedPath);
 // Makes what was written to `file` durable; the system's error otherwise.
 QString syncToDisk(QFileDevice &file);
 
+// The same for a copy that is to be committed later, ahead of the flush
+// that the commit makes in turn, so that the waits of several copies
+// overlap. Not on Windows, where that second flush costs as much again,
+// and Wine's server flushes one file at a time whichever thread asks.
+QString syncAheadOfCommit(QFileDevice &file);
+
 // Waits, for up to about two seconds, while another program holds the file
 // at `path` so that it cannot be replaced (on Windows: open without delete
 // sharing, as antivirus, search indexers and sync clients hold new files
