@@ -263,7 +263,7 @@ QString refusedCopyFolder(const QString &resolvedPath)
            + QLatin1String(kUseStandardInput);
 }
 
-QString syncToDisk(QFileDevice &file)
+QString syncAheadOfCommit(QFileDevice &file)
 {
     if (!file.flush())
         return file.errorString();
@@ -272,11 +272,6 @@ QString syncToDisk(QFileDevice &file)
         result = ::fdatasync(file.handle());
     } while (result != 0 && errno == EINTR);
     return result == 0 ? QString() : qt_error_string(errno);
-}
-
-QString syncAheadOfCommit(QFileDevice &file)
-{
-    return syncToDisk(file);
 }
 
 #elif defined(Q_OS_WIN)
@@ -373,15 +368,6 @@ QString resolvedCopyPath(const QString &outputPath)
 
 QString refusedCopyFolder(const QString &)
 {
-    return QString();
-}
-
-QString syncToDisk(QFileDevice &file)
-{
-    if (!file.flush())
-        return file.errorString();
-    if (!FlushFileBuffers(nativeHandle(file)))
-        return qt_error_string(int(GetLastError()));
     return QString();
 }
 

@@ -46,13 +46,11 @@ QString resolvedCopyPath(const QString &outputPath);
 // system's own: /dev, /proc, /sys), or nothing.
 QString refusedCopyFolder(const QString &resolvedPath);
 
-// Makes what was written to `file` durable; the system's error otherwise.
-QString syncToDisk(QFileDevice &file);
-
-// The same for a copy that is to be committed later, ahead of the flush
-// that the commit makes in turn, so that the waits of several copies
-// overlap. Not on Windows, where that second flush costs as much again,
-// and Wine's server flushes one file at a time whichever thread asks.
+// Makes what was written to `file`, a copy to be committed later, durable
+// ahead of the flush that the commit makes in turn, so that the waits of
+// several copies overlap; the system's error otherwise. Not on Windows,
+// where the second flush costs as much again, and Wine's server flushes one
+// file at a time whichever thread asks.
 QString syncAheadOfCommit(QFileDevice &file);
 
 // Waits, for up to about two seconds, while another program holds the file
