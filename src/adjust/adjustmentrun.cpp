@@ -1,6 +1,7 @@
 #include "adjustmentrun.h"
 
 #include "blockcopy.h"
+#include "copyfile.h"
 #include "copywriter.h"
 #include "fileaccess.h"
 #include "linerule.h"
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 
 #include <algorithm>
 #include <memory>
@@ -266,13 +266,6 @@ RunResult Run::copyLongLine(bool isHeaderLine, bool *wasEnd)
     return finishPlannedCopy(copy);
 }
 
-QString outputProblem(const QString &outputPath, const QSaveFile &output)
-{
-    if (QFileInfo(outputPath).isDir())
-        return QStringLiteral("a folder of that name is in the way");
-    return output.errorString();
-}
-
 // What the system said of a device, or what a run knows better.
 QString problemOf(const QIODevice &device, const QString &known = QString())
 {
@@ -331,10 +324,10 @@ QString adjustedPath(const QString &inputPath)
 
 namespace {
 
-// Makes the copy of the log at `inputPath` in its temporary file, `output`,
-// leaving it there. Sets `copyPath`.
+// Makes the copy of the log at `inputPath` in its copy file, `output`,
+// leaving it beside its place.
 RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, const RunLimits &limits,
-                    std::unique_ptr<QSaveFile> *output, QString *copyPath)
+                    std::unique_ptr<CopyFile> *output)
 {
     QString problem;
     const std::unique_ptr<QIODevice> input =
@@ -348,51 +341,42 @@ RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, co
     const QString outputPath = adjustedPath(inputPath);
     // Where the copy really goes, whatever links and ".." lead there: the
     // temporary file is made beside it.
-    *copyPath = resolvedCopyPath(outputPath);
-    problem = refusedCopyFolder(*copyPath);
+    const QString copyPath = resolvedCopyPath(outputPath);
+    problem = refusedCopyFolder(copyPath);
     if (!problem.isEmpty())
         return {RunResult::OutputUnopenable, outputPath, problem};
-    const CopyOccupant occupant = occupantOf(*copyPath);
+    const CopyOccupant occupant = occupantOf(copyPath);
     if (occupant != CopyOccupant::None) {
         if (!questions.replaceExistingCopy(outputPath))
             return {questions.stopRequested() ? RunResult::Cancelled : RunResult::OverwriteDeclined, outputPath};
         // The copy would be written through a link to wherever it points,
         // possibly the input itself: replace the link, never its target.
-        if (occupant == CopyOccupant::Link && !QFile::remove(*copyPath))
+        if (occupant == CopyOccupant::Link && !QFile::remove(copyPath))
             return {RunResult::OutputUnopenable, outputPath, QStringLiteral("cannot remove the link")};
     }
 
-    // Unbuffered: the run writes in large blocks of its own, with the
-    // platform's line endings, and a write that fails part way says why
-    // when it is tried again.
-    output->reset(new QSaveFile(*copyPath));
-    if (!(*output)->open(QIODevice::WriteOnly | QIODevice::Unbuffered))
-        return {RunResult::OutputUnopenable, outputPath, outputProblem(*copyPath, **output)};
+    *output = createCopyFile(copyPath, &problem);
+    if (!*output)
+        return {RunResult::OutputUnopenable, outputPath, problem};
 
-    RunOutcome outcome = copyBetween(*input, **output, true, inputPath, questions, limits);
+    RunOutcome outcome = copyBetween(*input, (*output)->device(), true, inputPath, questions, limits);
     outcome.outputPath = outputPath;
-    return outcome; // a failed copy's temporary file goes with `output`
+    return outcome; // a failed copy's file goes with `output`
 }
 
-// Puts the copy in `output` in the place of `copyPath`.
-RunOutcome place(QSaveFile &output, const QString &copyPath, const RunOutcome &made)
+// Puts the copy in `output` in its place.
+RunOutcome place(CopyFile &output, const RunOutcome &made)
 {
-    // The earlier copy may be held for a moment by another program.
-    const QString held = waitUntilReplaceable(copyPath);
-    if (!held.isEmpty()) {
-        output.cancelWriting();
-        output.commit(); // only removes what was written
-        return {RunResult::WriteFailed, made.outputPath, held};
-    }
-    if (!output.commit())
-        return {RunResult::WriteFailed, made.outputPath, problemOf(output)};
+    const QString problem = output.commit();
+    if (!problem.isEmpty())
+        return {RunResult::WriteFailed, made.outputPath, problem};
     return made;
 }
 
 } // namespace
 
-PreparedCopy::PreparedCopy(std::unique_ptr<QSaveFile> file, const QString &copyPath, const RunOutcome &outcome)
-    : m_file(std::move(file)), m_copyPath(copyPath), m_outcome(outcome)
+PreparedCopy::PreparedCopy(std::unique_ptr<CopyFile> file, const RunOutcome &outcome)
+    : m_file(std::move(file)), m_outcome(outcome)
 {
 }
 
@@ -401,36 +385,34 @@ PreparedCopy::~PreparedCopy() = default;
 RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
                      const RunLimits &limits)
 {
-    std::unique_ptr<QSaveFile> output;
-    QString copyPath;
+    std::unique_ptr<CopyFile> output;
     // Made durable as it takes its place.
-    const RunOutcome made = makeCopy(inputPath, questions, limits, &output, &copyPath);
+    const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
     if (made.result != RunResult::Created)
         return made;
     if (questions.stopRequested())
         return {RunResult::Cancelled, made.outputPath};
-    return place(*output, copyPath, made);
+    return place(*output, made);
 }
 
 RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
                        std::unique_ptr<PreparedCopy> *prepared, const RunLimits &limits)
 {
-    std::unique_ptr<QSaveFile> output;
-    QString copyPath;
-    const RunOutcome made = makeCopy(inputPath, questions, limits, &output, &copyPath);
+    std::unique_ptr<CopyFile> output;
+    const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
     if (made.result == RunResult::Created)
-        prepared->reset(new PreparedCopy(std::move(output), copyPath, made));
+        prepared->reset(new PreparedCopy(std::move(output), made));
     return made;
 }
 
 QString makeDurable(PreparedCopy &prepared)
 {
-    return syncAheadOfCommit(*prepared.m_file);
+    return prepared.m_file->syncAhead();
 }
 
 RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared)
 {
-    return place(*prepared->m_file, prepared->m_copyPath, prepared->m_outcome);
+    return place(*prepared->m_file, prepared->m_outcome);
 }
 
 RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,

@@ -7,9 +7,10 @@
 #include <memory>
 
 class QIODevice;
-class QSaveFile;
 
 namespace quarnel {
+
+class CopyFile;
 
 // Every line written to a copy is also sent here as a debug message (the text
 // with its line feed, as qDebug quotes a string); the batch command turns it off.
@@ -107,10 +108,9 @@ private:
                                   const RunLimits &);
     friend QString makeDurable(PreparedCopy &);
     friend RunOutcome placeCopy(std::unique_ptr<PreparedCopy>);
-    PreparedCopy(std::unique_ptr<QSaveFile> file, const QString &copyPath, const RunOutcome &outcome);
+    PreparedCopy(std::unique_ptr<CopyFile> file, const RunOutcome &outcome);
 
-    std::unique_ptr<QSaveFile> m_file;
-    QString m_copyPath; // where the copy goes, its folder resolved
+    std::unique_ptr<CopyFile> m_file;
     RunOutcome m_outcome;
 };
 

@@ -263,16 +263,6 @@ QString refusedCopyFolder(const QString &resolvedPath)
            + QLatin1String(kUseStandardInput);
 }
 
-QString syncAheadOfCommit(QFileDevice &file)
-{
-    if (!file.flush())
-        return file.errorString();
-    int result;
-    do {
-        result = ::fdatasync(file.handle());
-    } while (result != 0 && errno == EINTR);
-    return result == 0 ? QString() : qt_error_string(errno);
-}
 
 #elif defined(Q_OS_WIN)
 
@@ -371,10 +361,6 @@ QString refusedCopyFolder(const QString &)
     return QString();
 }
 
-QString syncAheadOfCommit(QFileDevice &file)
-{
-    return file.flush() ? QString() : file.errorString();
-}
 
 QString waitUntilReplaceable(const QString &path)
 {
@@ -393,11 +379,5 @@ QString waitUntilReplaceable(const QString &path)
 
 #endif
 
-#ifndef Q_OS_WIN
-QString waitUntilReplaceable(const QString &)
-{
-    return QString();
-}
-#endif
 
 } // namespace quarnel

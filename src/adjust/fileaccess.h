@@ -7,7 +7,6 @@
 #include <functional>
 #include <memory>
 
-class QFileDevice;
 class QIODevice;
 
 namespace quarnel {
@@ -46,20 +45,15 @@ QString resolvedCopyPath(const QString &outputPath);
 // system's own: /dev, /proc, /sys), or nothing.
 QString refusedCopyFolder(const QString &resolvedPath);
 
-// Makes what was written to `file`, a copy to be committed later, durable
-// ahead of the flush that the commit makes in turn, so that the waits of
-// several copies overlap; the system's error otherwise. Not on Windows,
-// where the second flush costs as much again, and Wine's server flushes one
-// file at a time whichever thread asks.
-QString syncAheadOfCommit(QFileDevice &file);
-
+#ifdef Q_OS_WIN
 // Waits, for up to about two seconds, while another program holds the file
-// at `path` so that it cannot be replaced (on Windows: open without delete
-// sharing, as antivirus, search indexers and sync clients hold new files
-// for a moment, and spreadsheets hold theirs for as long as they are open).
-// Returns what to say if it is still held then, else nothing. Elsewhere a
-// file can always be replaced.
+// at `path` so that it cannot be replaced (open without delete sharing, as
+// antivirus, search indexers and sync clients hold new files for a moment,
+// and spreadsheets hold theirs for as long as they are open). Returns what
+// to say if it is still held then, else nothing. Elsewhere a file can
+// always be replaced.
 QString waitUntilReplaceable(const QString &path);
+#endif
 
 } // namespace quarnel
 
