@@ -87,6 +87,7 @@ private slots:
     void waitsForTheFifosWriter();
     void stopsWaitingForAWriterWhenAsked();
     void readsAFifoWhoseWriterLeftFirst();
+    void copyKeepsTheEarlierCopysPermissions();
     void refusesNamesWithNoFolderForACopy_data();
     void refusesNamesWithNoFolderForACopy();
 
@@ -344,6 +345,29 @@ void TestUnixFiles::readsAFifoWhoseWriterLeftFirst()
 
     QCOMPARE(int(outcome.result), int(RunResult::Created));
     QCOMPARE(readCopy(outcome.outputPath), kAdjusted);
+}
+
+// A new copy is made as any new file (the process's umask applies); one
+// that replaces an earlier copy keeps its permissions.
+void TestUnixFiles::copyKeepsTheEarlierCopysPermissions()
+{
+    const QString path = write(QStringLiteral("quarnel.txt"), kLog);
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    const mode_t mask = ::umask(022);
+    ScriptedAnswers answers;
+    RunOutcome outcome = adjustLog(path, answers);
+    struct stat status;
+    QCOMPARE(::stat(QFile::encodeName(output).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0644);
+
+    QCOMPARE(::chmod(QFile::encodeName(output).constData(), 0640), 0);
+    outcome = adjustLog(path, answers);
+    ::umask(mask);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    QCOMPARE(::stat(QFile::encodeName(output).constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), 0640);
+    QCOMPARE(readCopy(output), kAdjusted);
 }
 
 // A name that leads to a device, to a pipe that is no FIFO in a folder or to
