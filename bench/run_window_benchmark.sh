@@ -119,7 +119,8 @@ for state in on off; do
     wineserver -k 2> /dev/null || true
     # As shipped: none of the tests' settings, so that Qt sends its messages
     # to the debugger's channel as it does on Windows.
-    wine "$root/$windows_build/src/app/quarnelAdjuster.exe" 2> /dev/null & pid=$!
+    wine "$root/$windows_build/src/app/quarnelAdjuster.exe" 2> /dev/null &
+    disown # ended by wineserver -k below, without a word from the shell
     window=$(wait_for_window QuarnelAdjuster)
     sleep 1
     result=$(pinged_run "$window" "Z:${year//\//\\}" "$dir/year/quarnel_adjusted.txt")
@@ -129,7 +130,6 @@ for state in on off; do
     [ "$state" = on ] && took_on=$took || took_off=$took
     sleep 1
     wineserver -k 2> /dev/null || true
-    wait "$pid" 2> /dev/null || true
 done
 rm -f "$ini"
 echo "  the messages' own cost under Wine: $(awk -v on="$took_on" -v off="$took_off" 'BEGIN { printf "%.1f", (on - off) * 1000 / 525600 }') µs a line"

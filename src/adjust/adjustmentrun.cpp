@@ -276,12 +276,12 @@ QString problemOf(const QIODevice &device, const QString &known = QString())
                                                                      : said;
 }
 
-// Copies `input` to `output` and says how it went; a copy to take its place
-// is not committed here.
-RunOutcome copyBetween(QIODevice &input, QIODevice &output, bool canSeek, const QString &inputName,
+// Copies `input`, of `size` bytes (-1 for a pipe), to `output` and says how
+// it went; a copy to take its place is not committed here.
+RunOutcome copyBetween(QIODevice &input, qint64 size, QIODevice &output, bool canSeek, const QString &inputName,
                        AdjustmentQuestions &questions, const RunLimits &limits)
 {
-    Run run(input, input.isSequential() ? -1 : input.size(), output, canSeek, inputName, questions, limits);
+    Run run(input, size, output, canSeek, inputName, questions, limits);
     RunResult result = run.copyAll();
     if (result == RunResult::Created && !run.flush())
         result = RunResult::WriteFailed;
@@ -330,8 +330,9 @@ RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, co
                     std::unique_ptr<CopyFile> *output)
 {
     QString problem;
+    qint64 size = -1;
     const std::unique_ptr<QIODevice> input =
-        openInput(inputPath, [&questions] { return questions.stopRequested(); }, &problem);
+        openInput(inputPath, [&questions] { return questions.stopRequested(); }, &size, &problem);
     if (!input) {
         if (questions.stopRequested())
             return {RunResult::Cancelled, QString()};
@@ -355,11 +356,11 @@ RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, co
             return {RunResult::OutputUnopenable, outputPath, QStringLiteral("cannot remove the link")};
     }
 
-    *output = createCopyFile(copyPath, &problem);
+    *output = createCopyFile(copyPath, occupant == CopyOccupant::Entry, &problem);
     if (!*output)
         return {RunResult::OutputUnopenable, outputPath, problem};
 
-    RunOutcome outcome = copyBetween(*input, (*output)->device(), true, inputPath, questions, limits);
+    RunOutcome outcome = copyBetween(*input, size, (*output)->device(), true, inputPath, questions, limits);
     outcome.outputPath = outputPath;
     return outcome; // a failed copy's file goes with `output`
 }
@@ -418,7 +419,8 @@ RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared)
 RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,
                         AdjustmentQuestions &questions, const RunLimits &limits)
 {
-    return copyBetween(input, output, false, inputName, questions, limits);
+    return copyBetween(input, input.isSequential() ? -1 : input.size(), output, false, inputName, questions,
+                       limits);
 }
 
 QString statusText(const RunOutcome &outcome)

@@ -143,13 +143,13 @@ QString UnixCopyFile::commit()
 
 } // namespace
 
-std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, QString *problem)
+std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool replacing, QString *problem)
 {
     const QByteArray path = QFile::encodeName(copyPath);
     // The earlier copy, if any: as QSaveFile does, the new one keeps its
     // permissions, and one that may not be written is not replaced.
     struct stat earlier;
-    const bool replacing = ::stat(path.constData(), &earlier) == 0;
+    replacing = replacing && ::stat(path.constData(), &earlier) == 0;
     if (replacing && S_ISDIR(earlier.st_mode)) {
         *problem = QLatin1String(kFolderInTheWay);
         return nullptr;
@@ -227,7 +227,7 @@ private:
 
 } // namespace
 
-std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, QString *problem)
+std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool, QString *problem)
 {
     std::unique_ptr<SaveFileCopy> file(new SaveFileCopy(copyPath));
     if (!file->open(problem))

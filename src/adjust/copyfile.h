@@ -31,8 +31,9 @@ public:
 };
 
 // The copy file for the copy at `copyPath` (its folder as the system finds
-// it), or null with the reason in `problem`.
-std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, QString *problem);
+// it), which `replacing` says an earlier copy stands at; or null with the
+// reason in `problem`.
+std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool replacing, QString *problem);
 
 } // namespace quarnel
 

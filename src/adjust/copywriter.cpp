@@ -52,8 +52,9 @@ bool CopyWriter::append(const char *data, qint64 size)
 
 bool CopyWriter::writeThrough(const QByteArray &data)
 {
-    // Where it fits, it goes with what is gathered: a small copy in one write.
-    if (m_used + data.size() <= m_buffer.size())
+    // Where it fits, it joins what is gathered (the lines before the first
+    // block): a small copy goes in one write. Else nothing is copied.
+    if (m_used > 0 && m_used + data.size() <= m_buffer.size())
         return append(data.constData(), data.size());
     return flush() && writeAll(m_device, data.constData(), data.size());
 }

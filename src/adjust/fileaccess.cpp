@@ -138,7 +138,8 @@ QString refusedKind(const struct stat &status, int fd)
 
 } // namespace
 
-std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, QString *problem)
+std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, qint64 *size,
+                                     QString *problem)
 {
     // Without waiting, so that a FIFO is opened whether or not a writer is
     // there yet; the wait comes after, where it can be stopped.
@@ -153,6 +154,7 @@ std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop,
         ::close(fd);
         return nullptr;
     }
+    *size = S_ISREG(status.st_mode) ? qint64(status.st_size) : -1;
     if (S_ISFIFO(status.st_mode)) {
         // Waits for the writer, as a blocking open would, and reads it to
         // the end: a writer that comes and goes without writing leaves an
@@ -295,7 +297,7 @@ HANDLE nativeHandle(const QFileDevice &file)
 
 } // namespace
 
-std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &, QString *problem)
+std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &, qint64 *size, QString *problem)
 {
     std::unique_ptr<QFile> input(new QFile(path));
     if (!input->open(QIODevice::ReadOnly)) {
@@ -311,6 +313,7 @@ std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &, QSt
         *problem = QStringLiteral("it is a device, not a file") + QLatin1String(kUseStandardInput);
         return nullptr;
     }
+    *size = input->size();
     return input;
 }
 

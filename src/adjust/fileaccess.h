@@ -16,13 +16,14 @@ namespace quarnel {
 // Asked while opening or reading waits for a pipe's writer: true gives up.
 using StopCheck = std::function<bool()>;
 
-// Opens the log at `path` for reading, or says in `problem` why it cannot
-// be had. A name that leads to a device, to a pipe without a name in a
+// Opens the log at `path` for reading, and gives its size in `size` (-1
+// for a pipe), or says in `problem` why it cannot be had. A name that leads to a device, to a pipe without a name in a
 // folder, or to this program's own standard input is refused, pointing to
 // "-" for standard input: its copy would have nowhere to go. A named FIFO
 // is opened as cat opens one: the run waits for its writer, and reads it to
 // the end, however slowly it comes.
-std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, QString *problem);
+std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, qint64 *size,
+                                     QString *problem);
 
 // Standard input as a log, read as it comes. Null, with `problem` set, when
 // there is none.

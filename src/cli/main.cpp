@@ -296,7 +296,6 @@ int main(int argc, char *argv[])
             if (job.copy) {
                 job.outcome = quarnel::stopSignalled() ? quarnel::RunOutcome{quarnel::RunResult::Cancelled, QString()}
                                                        : quarnel::placeCopy(std::move(job.copy));
-                job.copy.reset();
             }
             if (!job.ran) {
                 // Never started: the batch was stopped.
