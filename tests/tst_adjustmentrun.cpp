@@ -42,6 +42,7 @@ private slots:
     void reportsProgress();
     void stopsWhenAsked_data();
     void stopsWhenAsked();
+    void stopsBetweenLinesSentOneByOne();
     void preparedCopyTakesItsPlaceWhenPlaced_data();
     void preparedCopyTakesItsPlaceWhenPlaced();
     void noticesALogThatChangesWhileRead();
@@ -645,6 +646,29 @@ void TestAdjustmentRun::stopsWhenAsked()
     QCOMPARE(readBytes(output), QByteArray("earlier"));
     QCOMPARE(testsupport::entries(m_dir->path()),
              QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+}
+
+// Lines sent one by one to the debug channel may take long between two
+// reads of the log: the run looks for a stop between lines as well.
+void TestAdjustmentRun::stopsBetweenLinesSentOneByOne()
+{
+    const QString path = write(QStringLiteral("quarnel.txt"), manyLines(30000)); // one read
+    class StopSoon : public ScriptedAnswers
+    {
+    public:
+        int asked = 0;
+        bool stopRequested() override { return ++asked > 2; }
+    } answers;
+    g_messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    const RunOutcome outcome = adjustLog(path, answers);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+
+    QCOMPARE(int(outcome.result), int(RunResult::Cancelled));
+    QVERIFY2(g_messages.size() < 5000, qPrintable(QString::number(g_messages.size())));
+    QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
 }
 
 // A prepared copy is complete, but the earlier copy stays as it was until

@@ -68,6 +68,9 @@ qint64 bufferFor(qint64 size, const RunLimits &limits)
     return size < 0 ? limits.lineBuffer : std::min(limits.lineBuffer, std::max(kSmallest, size + kSmallest));
 }
 
+// How often a run that goes line by line looks for a stop: every 1024 lines.
+constexpr qint64 kLinesBetweenStopChecks = 1023;
+
 // One run over an opened input and output.
 class Run
 {
@@ -162,7 +165,11 @@ RunResult Run::copyAll()
         }
         if (result != RunResult::Created)
             return result;
-        ++m_tally.lines;
+        // Lines sent one by one to a slow debug channel (Windows' takes tens
+        // of microseconds each) may take seconds between two reads: a stop
+        // is looked for between lines too.
+        if ((++m_tally.lines & kLinesBetweenStopChecks) == 0 && m_questions.stopRequested())
+            return RunResult::Cancelled;
     }
 }
 
