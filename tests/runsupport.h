@@ -40,6 +40,19 @@ public:
     }
 };
 
+// Answers as ScriptedAnswers, and asks the run to stop from the
+// (`stopAfter` + 1)th time it looks for a stop on.
+class StoppingAnswers : public ScriptedAnswers
+{
+public:
+    explicit StoppingAnswers(int stopAfter) : m_stopAfter(stopAfter) {}
+    int stopChecks = 0;
+    bool stopRequested() override { return ++stopChecks > m_stopAfter; }
+
+private:
+    int m_stopAfter;
+};
+
 // The copy by the rule's plainest form: carriage returns dropped, split at
 // line feeds, each line through quarnel::adjustLine(). `plain` is an ASCII-compatible
 // log without a byte-order mark.

@@ -286,18 +286,27 @@ void collectMessage(QtMsgType, const QMessageLogContext &context, const QString 
     if (qstrcmp(context.category, "quarnel.lines") == 0)
         g_messages << message;
 }
+
+// Runs over the log with its lines sent to the debug channel, and collects
+// them in g_messages.
+RunOutcome adjustTracingLines(const QString &path, AdjustmentQuestions &answers,
+                              const RunLimits &limits = RunLimits())
+{
+    g_messages.clear();
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
+    const RunOutcome outcome = adjustLog(path, answers, limits);
+    qInstallMessageHandler(previous);
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    return outcome;
+}
 } // namespace
 
 void TestAdjustmentRun::sendsEachLineToDebugChannel()
 {
     const QString path = write(QStringLiteral("quarnel.txt"), "h\nConditions log\n\n2\t20\t5\t6\n");
     ScriptedAnswers answers;
-    g_messages.clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
-    const RunOutcome outcome = adjustLog(path, answers);
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    const RunOutcome outcome = adjustTracingLines(path, answers);
 
     QCOMPARE(int(outcome.result), int(RunResult::Created));
     // One message a line read, the end of the input included, as qDebug quotes strings.
@@ -477,12 +486,7 @@ void TestAdjustmentRun::tracesLinesWrittenInPieces()
     ScriptedAnswers answers;
     RunLimits limits;
     limits.lineBuffer = 16;
-    g_messages.clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
-    const RunOutcome outcome = adjustLog(path, answers, limits);
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    const RunOutcome outcome = adjustTracingLines(path, answers, limits);
 
     QCOMPARE(int(outcome.result), int(RunResult::Created));
     QCOMPARE(g_messages.size(), 5);
@@ -653,18 +657,8 @@ void TestAdjustmentRun::stopsWhenAsked()
 void TestAdjustmentRun::stopsBetweenLinesSentOneByOne()
 {
     const QString path = write(QStringLiteral("quarnel.txt"), manyLines(30000)); // one read
-    class StopSoon : public ScriptedAnswers
-    {
-    public:
-        int asked = 0;
-        bool stopRequested() override { return ++asked > 2; }
-    } answers;
-    g_messages.clear();
-    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(collectMessage);
-    const RunOutcome outcome = adjustLog(path, answers);
-    qInstallMessageHandler(previous);
-    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    StoppingAnswers answers(2);
+    const RunOutcome outcome = adjustTracingLines(path, answers);
 
     QCOMPARE(int(outcome.result), int(RunResult::Cancelled));
     QVERIFY2(g_messages.size() < 5000, qPrintable(QString::number(g_messages.size())));

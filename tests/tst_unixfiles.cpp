@@ -312,17 +312,12 @@ void TestUnixFiles::stopsWaitingForAWriterWhenAsked()
     const QString path = m_dir->filePath(QStringLiteral("quarnel.txt"));
     QCOMPARE(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
     // Nobody ever writes: only a stop ends the wait.
-    class StopLater : public ScriptedAnswers
-    {
-    public:
-        int asked = 0;
-        bool stopRequested() override { return ++asked > 3; }
-    } answers;
+    StoppingAnswers answers(3);
 
     const RunOutcome outcome = adjustLog(path, answers);
 
     QCOMPARE(int(outcome.result), int(RunResult::Cancelled));
-    QVERIFY(answers.asked > 3);
+    QVERIFY(answers.stopChecks > 3);
     QCOMPARE(testsupport::entries(m_dir->path()), QStringList(QStringLiteral("quarnel.txt")));
 }
 
