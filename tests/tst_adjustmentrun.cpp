@@ -666,20 +666,31 @@ void TestAdjustmentRun::stopsBetweenLinesSentOneByOne()
 }
 
 // A prepared copy is complete, but the earlier copy stays as it was until
-// it is placed; dropped, it leaves nothing behind.
+// it is placed; dropped, it leaves nothing behind. A file that comes to
+// stand at the copy's place meanwhile is replaced as an earlier copy is.
 void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced_data()
 {
+    QTest::addColumn<QByteArray>("before");    // at the copy's place as it is prepared; null: nothing
+    QTest::addColumn<QByteArray>("meanwhile"); // put there before it is placed; null: nothing
     QTest::addColumn<bool>("placed");
-    QTest::newRow("placed") << true;
-    QTest::newRow("dropped") << false;
+    const QByteArray none;
+    QTest::newRow("placed over an earlier copy") << QByteArray("earlier") << none << true;
+    QTest::newRow("dropped, the earlier copy kept") << QByteArray("earlier") << none << false;
+    QTest::newRow("placed where there was none") << none << none << true;
+    QTest::newRow("dropped where there was none") << none << none << false;
+    QTest::newRow("placed over a file come meanwhile") << none << QByteArray("meanwhile") << true;
 }
 
 void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced()
 {
+    QFETCH(QByteArray, before);
+    QFETCH(QByteArray, meanwhile);
     QFETCH(bool, placed);
     const QByteArray log = manyLines(3000);
     const QString path = write(QStringLiteral("quarnel.txt"), log);
-    const QString output = write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    if (!before.isNull())
+        write(QStringLiteral("quarnel_adjusted.txt"), before);
     ScriptedAnswers answers;
     std::unique_ptr<PreparedCopy> prepared;
 
@@ -687,18 +698,27 @@ void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced()
 
     QCOMPARE(int(made.result), int(RunResult::Created));
     QVERIFY(prepared);
-    QCOMPARE(readBytes(output), QByteArray("earlier"));
+    QCOMPARE(QFileInfo::exists(output), !before.isNull());
+    if (!before.isNull())
+        QCOMPARE(readBytes(output), before);
+    if (!meanwhile.isNull())
+        write(QStringLiteral("quarnel_adjusted.txt"), meanwhile);
+    const QByteArray standing = meanwhile.isNull() ? before : meanwhile;
+    QStringList entries = {QStringLiteral("quarnel.txt")};
     if (placed) {
         QCOMPARE(makeDurable(*prepared), QString());
         const RunOutcome outcome = placeCopy(std::move(prepared));
         QCOMPARE(int(outcome.result), int(RunResult::Created));
         QCOMPARE(readCopy(output), referenceCopy(log));
+        entries << QStringLiteral("quarnel_adjusted.txt");
     } else {
         prepared.reset();
-        QCOMPARE(readBytes(output), QByteArray("earlier"));
+        if (!standing.isNull()) {
+            QCOMPARE(readBytes(output), standing);
+            entries << QStringLiteral("quarnel_adjusted.txt");
+        }
     }
-    QCOMPARE(testsupport::entries(m_dir->path()),
-             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+    QCOMPARE(testsupport::entries(m_dir->path()), entries);
 }
 
 // A line read twice (once to decide, once to copy) that differs the second

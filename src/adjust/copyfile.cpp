@@ -79,8 +79,9 @@ QByteArray temporaryName(const QByteArray &path)
 class UnixCopyFile : public CopyFile
 {
 public:
-    UnixCopyFile(int fd, const QByteArray &copyPath, const QByteArray &temporaryPath)
-        : m_fd(fd), m_copyPath(copyPath), m_temporaryPath(temporaryPath), m_writer(fd, &m_synced)
+    UnixCopyFile(int fd, const QByteArray &copyPath, const QByteArray &temporaryPath, bool replacing)
+        : m_fd(fd), m_copyPath(copyPath), m_temporaryPath(temporaryPath), m_replacing(replacing),
+          m_writer(fd, &m_synced)
     {
         m_writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -102,6 +103,7 @@ private:
     const int m_fd;
     const QByteArray m_copyPath;
     QByteArray m_temporaryPath; // empty while it has no name
+    const bool m_replacing;     // an earlier copy stood there when it was made
     bool m_synced = true;
     bool m_committed = false;
     DescriptorWriter m_writer;
@@ -126,8 +128,19 @@ QString UnixCopyFile::commit()
     QString problem = sync();
     if (!problem.isEmpty())
         return problem;
-    // A name of its own first: a link cannot take the place of a file.
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
+    // Nothing to replace: the copy's own name at once, which no other file
+    // can have taken meanwhile (a link never replaces what stands there).
+    if (m_temporaryPath.isEmpty() && !m_replacing) {
+        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_copyPath.constData(), AT_SYMLINK_FOLLOW) == 0) {
+            m_committed = true;
+            return QString();
+        }
+        if (errno != EEXIST)
+            return qt_error_string(errno);
+    }
+    // A name of its own first, then in the place of what stands there: a
+    // link cannot take the place of a file.
     for (int attempt = 0; m_temporaryPath.isEmpty(); ++attempt) {
         const QByteArray name = temporaryName(m_copyPath);
         if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
@@ -181,7 +194,7 @@ std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool replacing
             ::unlink(temporaryPath.constData());
         return nullptr;
     }
-    return std::unique_ptr<CopyFile>(new UnixCopyFile(fd, path, temporaryPath));
+    return std::unique_ptr<CopyFile>(new UnixCopyFile(fd, path, temporaryPath, replacing));
 }
 
 #else

@@ -111,6 +111,56 @@ private:
     const StopCheck m_stop;
 };
 
+// A regular file read by its descriptor, one call to the system a read.
+// The toolkit's file reads again until its buffer is full or the file ends
+// (a second read at the end of every small log), and asks the system about
+// the file twice as it takes over the descriptor.
+class FileReader : public QIODevice
+{
+public:
+    explicit FileReader(int fd) : m_fd(fd) {}
+    ~FileReader() override
+    {
+        close();
+        ::close(m_fd);
+    }
+
+    bool isSequential() const override { return false; }
+    qint64 size() const override
+    {
+        struct stat status;
+        return ::fstat(m_fd, &status) == 0 ? qint64(status.st_size) : 0;
+    }
+    bool seek(qint64 pos) override
+    {
+        if (!QIODevice::seek(pos))
+            return false;
+        if (::lseek(m_fd, off_t(pos), SEEK_SET) != off_t(pos)) {
+            setErrorString(qt_error_string(errno));
+            return false;
+        }
+        return true;
+    }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        for (;;) {
+            const ssize_t got = ::read(m_fd, data, std::size_t(maxSize));
+            if (got >= 0)
+                return got;
+            if (errno != EINTR) {
+                setErrorString(qt_error_string(errno));
+                return -1;
+            }
+        }
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    const int m_fd;
+};
+
 bool sameFile(const struct stat &a, const struct stat &b)
 {
     return a.st_dev == b.st_dev && a.st_ino == b.st_ino;
@@ -168,12 +218,8 @@ std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop,
     }
     // A regular file never waits, non-blocking or not: read it as usual.
     // Unbuffered: the run reads in large blocks of its own.
-    std::unique_ptr<QFile> file(new QFile(path));
-    if (!file->open(fd, QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::AutoCloseHandle)) {
-        *problem = file->errorString();
-        ::close(fd);
-        return nullptr;
-    }
+    std::unique_ptr<FileReader> file(new FileReader(fd));
+    file->open(QIODevice::ReadOnly | QIODevice::Unbuffered);
     return file;
 }
 
