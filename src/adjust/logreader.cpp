@@ -85,20 +85,22 @@ bool LogReader::nextBlock(char **begin, char **end)
 {
     if (!m_started)
         start();
-    makeRoom();
     // A buffer grown for a long line goes back to its size first.
     if (m_buffer.size() > m_bufferBytes)
+        makeRoom();
+    if (m_buffer.size() > m_bufferBytes)
         return false;
-    while (m_size < m_buffer.size() && !m_atEnd && !m_failed)
-        fill();
-    char *data = m_buffer.data();
-    qint64 stop = m_size;
-    if (!m_atEnd || m_start == m_size) {
-        while (stop > m_start && data[stop - 1] != '\n')
-            --stop;
+    // Filled where it lies: a log that one read brought in whole is handed
+    // out without being moved. Only a block that ends in no line feed there
+    // moves to the front, for all the room the buffer has.
+    qint64 stop = filledBlockEnd();
+    if (stop == m_start && m_start > 0 && !m_failed) {
+        makeRoom();
+        stop = filledBlockEnd();
     }
     if (m_failed || stop == m_start)
         return false;
+    char *data = m_buffer.data();
     *begin = data + m_start;
     *end = data + stop;
 
@@ -116,6 +118,21 @@ bool LogReader::nextBlock(char **begin, char **end)
     m_size = rest;
     m_start = m_scanned = 0;
     return true;
+}
+
+// Fills the buffer up and says where the last whole line in it ends (or
+// where the input ends).
+qint64 LogReader::filledBlockEnd()
+{
+    while (m_size < m_buffer.size() && !m_atEnd && !m_failed)
+        fill();
+    const char *data = m_buffer.constData();
+    qint64 stop = m_size;
+    if (!m_atEnd || m_start == m_size) {
+        while (stop > m_start && data[stop - 1] != '\n')
+            --stop;
+    }
+    return stop;
 }
 
 bool LogReader::nextPiece(const char **begin, const char **end)

@@ -92,6 +92,7 @@ public:
 private:
     void fill();
     void makeRoom();
+    qint64 filledBlockEnd();
     void start();
     void handOut(qint64 from, qint64 to, const char **begin, const char **end);
 

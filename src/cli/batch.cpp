@@ -24,10 +24,17 @@ namespace {
 // a waiting thread.
 constexpr std::chrono::milliseconds kStopPoll(50);
 
-// FNV-1a over the text's UTF-16 units.
-FileKey keyOf(const QString &text)
+// FNV-1a, from `key` on, over the bytes of `data` and then the text's
+// UTF-16 units.
+constexpr FileKey kNoKey = 14695981039346656037u;
+template<class Data>
+FileKey keyOf(FileKey key, const Data &data, const QString &text = QString())
 {
-    FileKey key = 14695981039346656037u;
+    const auto *bytes = reinterpret_cast<const unsigned char *>(&data);
+    for (std::size_t i = 0; i < sizeof data; ++i) {
+        key ^= bytes[i];
+        key *= 1099511628211u;
+    }
     for (const QChar c : text) {
         key ^= c.unicode();
         key *= 1099511628211u;
@@ -66,23 +73,24 @@ QString linkTarget(const QString &path)
 
 } // namespace
 
-QString TouchedPaths::folderKey(const QString &folder)
+FileKey TouchedPaths::folderKey(const QString &folder)
 {
     const auto known = m_folders.constFind(folder);
     if (known != m_folders.constEnd())
         return known.value();
 #ifdef Q_OS_UNIX
     // Its device and inode, as the system finds it: through every link and
-    // "..", the way it finds the files in it.
+    // "..", the way it finds the files in it. One that cannot be asked
+    // (not there yet, say) by its name.
     struct stat status;
-    const QString key = ::stat(QFile::encodeName(folder).constData(), &status) == 0
-                            ? QStringLiteral("%1:%2").arg(status.st_dev).arg(status.st_ino)
-                            : folder;
+    const FileKey key = ::stat(QFile::encodeName(folder).constData(), &status) == 0
+                            ? keyOf(keyOf(kNoKey, status.st_dev), status.st_ino)
+                            : keyOf(kNoKey, '?', folder);
 #else
     // Windows takes ".." by its letters, and its names without case.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    const QString key = (canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
-                                             : canonical).toCaseFolded();
+    const FileKey key = keyOf(kNoKey, '?', (canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
+                                                                 : canonical).toCaseFolded());
 #endif
     m_folders.insert(folder, key);
     return key;
@@ -95,7 +103,7 @@ FileKey TouchedPaths::entryKey(const QString &path)
 #ifdef Q_OS_WIN
     name = name.toCaseFolded();
 #endif
-    return keyOf(folderKey(folder) + QLatin1Char('/') + name);
+    return keyOf(folderKey(folder), '/', name);
 }
 
 QVector<FileKey> TouchedPaths::of(const QString &file)

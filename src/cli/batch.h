@@ -35,8 +35,8 @@ public:
 
 private:
     FileKey entryKey(const QString &path);
-    QString folderKey(const QString &folder);
-    QHash<QString, QString> m_folders;
+    FileKey folderKey(const QString &folder);
+    QHash<QString, FileKey> m_folders;
 };
 
 // What each of `files` touches, on up to `threads` threads: a batch of
