@@ -54,12 +54,11 @@ void splitPath(const QString &path, QString *folder, QString *name)
 QString linkTarget(const QString &path)
 {
 #ifdef Q_OS_UNIX
-    QByteArray target(4096, Qt::Uninitialized);
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target.data(), std::size_t(target.size()));
-    if (length <= 0 || length >= target.size())
+    char target[4096];
+    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
+    if (length <= 0 || std::size_t(length) >= sizeof target)
         return QString();
-    target.resize(int(length));
-    const QString decoded = QFile::decodeName(target);
+    const QString decoded = QFile::decodeName(QByteArray::fromRawData(target, int(length)));
     if (decoded.startsWith(QLatin1Char('/')))
         return decoded;
     QString folder, name;
@@ -96,22 +95,30 @@ FileKey TouchedPaths::folderKey(const QString &folder)
     return key;
 }
 
-FileKey TouchedPaths::entryKey(const QString &path)
+FileKey TouchedPaths::entryKey(const QString &path, FileKey *copyKey)
 {
     QString folder, name;
     splitPath(QDir::fromNativeSeparators(path), &folder, &name);
+    const FileKey inFolder = folderKey(folder);
+    QString copyName = copyKey ? adjustedPath(name) : QString();
 #ifdef Q_OS_WIN
     name = name.toCaseFolded();
+    copyName = copyName.toCaseFolded();
 #endif
-    return keyOf(folderKey(folder), '/', name);
+    if (copyKey)
+        *copyKey = keyOf(inFolder, '/', copyName);
+    return keyOf(inFolder, '/', name);
 }
 
 QVector<FileKey> TouchedPaths::of(const QString &file)
 {
     if (file == QLatin1String("-"))
         return {kStandardStreams};
-    // The copy first, then the log and each name its links lead through.
-    QVector<FileKey> keys = {entryKey(adjustedPath(file)), entryKey(file)};
+    // The copy first (beside the log, in the same folder), then the log and
+    // each name its links lead through.
+    FileKey copy;
+    const FileKey log = entryKey(file, &copy);
+    QVector<FileKey> keys = {copy, log};
     QString path = file;
     for (int hops = 0; hops < 40; ++hops) {
         path = linkTarget(path);
@@ -122,47 +129,61 @@ QVector<FileKey> TouchedPaths::of(const QString &file)
     return keys;
 }
 
-QVector<QVector<FileKey>> touchedByEach(const QStringList &files, int threads)
+namespace {
+
+// Jobs whose files one worker asks at a time.
+constexpr int kJobsAskedAtOnce = 32;
+
+} // namespace
+
+OrderedJobs::OrderedJobs(int count, Touched touched, int window)
+    : m_state(std::size_t(count), Waiting), m_before(std::size_t(count)), m_touched(std::move(touched)),
+      m_window(std::max(1, window)), m_waiting(count)
 {
-    QVector<QVector<FileKey>> touched(files.size());
-    // A share of the files for each thread, each thread with its own
-    // folders asked.
-    const auto share = [&](int from, int to) {
-        TouchedPaths paths;
-        for (int i = from; i < to; ++i)
-            touched[i] = paths.of(files.at(i));
-    };
-    constexpr int kFilesWorthAThread = 256;
-    const int count = int(std::max(1, std::min(threads, int(files.size()) / kFilesWorthAThread)));
-    std::vector<std::thread> helpers;
-    for (int t = 1; t < count; ++t) {
-        try {
-            helpers.emplace_back(share, int(qint64(files.size()) * t / count), int(qint64(files.size()) * (t + 1) / count));
-        } catch (const std::system_error &) {
-            share(int(qint64(files.size()) * t / count), int(qint64(files.size()) * (t + 1) / count));
-        }
+    if (!m_touched) {
+        // Nothing in common: every job is known as it is.
+        m_known = m_askedUpTo = count;
+        return;
     }
-    share(0, int(files.size() / count));
-    for (std::thread &helper : helpers)
-        helper.join();
-    return touched;
+    m_touchedBy.resize(std::size_t(count));
+    m_asked.resize(std::size_t((count + kJobsAskedAtOnce - 1) / kJobsAskedAtOnce), false);
 }
 
-OrderedJobs::OrderedJobs(int count, const QVector<QVector<FileKey>> &touched, int window)
-    : m_state(std::size_t(count), Waiting), m_before(std::size_t(count)), m_window(std::max(1, window)),
-      m_waiting(count)
+// Asks the files of the next run of jobs, unless they are far enough ahead
+// of the jobs already; true if it did. Each job then waits for the last
+// earlier job that touched each of its files; that one waits for the one
+// before it, and so on.
+bool OrderedJobs::askTouched(std::unique_lock<std::mutex> &lock)
 {
-    // Each job waits for the last earlier job that touched each of its
-    // files; that one waits for the one before it, and so on.
-    QHash<FileKey, int> lastToucher;
-    for (int job = 0; job < touched.size(); ++job) {
-        for (const FileKey file : touched.at(job)) {
-            const auto earlier = lastToucher.constFind(file);
-            if (earlier != lastToucher.constEnd() && earlier.value() != job)
-                m_before[std::size_t(job)].push_back(earlier.value());
-            lastToucher.insert(file, job);
+    const int count = int(m_state.size());
+    if (m_waiting == 0 || m_askedUpTo >= count || m_askedUpTo >= m_reported + 2 * m_window)
+        return false;
+    const int from = m_askedUpTo;
+    const int to = std::min(count, from + kJobsAskedAtOnce);
+    m_askedUpTo = to;
+    lock.unlock();
+    for (int job = from; job < to; ++job)
+        m_touchedBy[std::size_t(job)] = m_touched(job);
+    lock.lock();
+    m_asked[std::size_t(from / kJobsAskedAtOnce)] = true;
+    // Runs asked on other threads are known in order, once those before are.
+    while (m_known < m_askedUpTo && m_asked[std::size_t(m_known / kJobsAskedAtOnce)]) {
+        const int end = std::min(count, m_known + kJobsAskedAtOnce);
+        for (int job = m_known; job < end; ++job) {
+            QVector<FileKey> &files = m_touchedBy[std::size_t(job)];
+            for (const FileKey file : qAsConst(files)) {
+                const auto earlier = m_lastToucher.constFind(file);
+                if (earlier != m_lastToucher.constEnd() && earlier.value() != job)
+                    m_before[std::size_t(job)].push_back(earlier.value());
+                m_lastToucher.insert(file, job);
+            }
+            files = QVector<FileKey>();
         }
+        m_known = end;
     }
+    if (m_idleWorkers > 0)
+        m_changed.notify_all();
+    return true;
 }
 
 void OrderedJobs::runAll(int workers, int active, const std::function<void(int)> &run,
@@ -226,8 +247,13 @@ void OrderedJobs::work(const std::function<void(int)> &run, const std::function<
             m_waiting = 0;
             reportDone(lock, report);
         }
+        // The jobs' files known a little ahead of the jobs.
+        if (askTouched(lock))
+            continue;
         int job = -1;
         while ((job = nextReady()) < 0 && m_waiting > 0 && !stopping()) {
+            if (askTouched(lock))
+                continue;
             // The jobs in reach wait for others to finish.
             ++m_idleWorkers;
             m_changed.wait_for(lock, kStopPoll);
@@ -269,10 +295,11 @@ void OrderedJobs::reportDone(std::unique_lock<std::mutex> &lock, const std::func
     m_reporting = false;
 }
 
-// A job waiting within the window whose earlier jobs in common are finished.
+// A job known and waiting within the window whose earlier jobs in common
+// are finished.
 int OrderedJobs::nextReady() const
 {
-    const int end = int(std::min<std::size_t>(m_state.size(), std::size_t(m_reported) + std::size_t(m_window)));
+    const int end = int(std::min<qint64>(m_known, qint64(m_reported) + m_window));
     for (int job = m_reported; job < end; ++job) {
         if (m_state[std::size_t(job)] != Waiting)
             continue;

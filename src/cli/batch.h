@@ -34,34 +34,35 @@ public:
     QVector<FileKey> of(const QString &file);
 
 private:
-    FileKey entryKey(const QString &path);
+    // The entry at `path`, and where given the entry of its copy beside it.
+    FileKey entryKey(const QString &path, FileKey *copyKey = nullptr);
     FileKey folderKey(const QString &folder);
     QHash<QString, FileKey> m_folders;
 };
-
-// What each of `files` touches, on up to `threads` threads: a batch of
-// thousands of logs, each in a folder of its own, asks the system a
-// couple of questions for each before its first job can start.
-QVector<QVector<FileKey>> touchedByEach(const QStringList &files, int threads);
 
 // Runs jobs 0 to count - 1 on up to `workers` threads (the calling thread
 // among them), and finishes each in job order (`report`: for the batch,
 // putting its copy in place and saying so) as soon as it and every job
 // before it are done. A job starts only once every earlier job that touches
-// a file in common (`touched`, one list a job, may be empty) is finished,
-// so that the outcome is that of running them one after another; and no
-// job starts more than `window` jobs after the first unfinished one, which
-// bounds what waits to be finished.
+// a file in common (`touched(job)`, the files it touches, may be none) is
+// finished, so that the outcome is that of running them one after another;
+// and no job starts more than `window` jobs after the first unfinished one,
+// which bounds what waits to be finished. The files each job touches are
+// asked on the workers too, in runs of jobs, a little ahead of the jobs
+// themselves: a batch of thousands of logs asks the system a couple of
+// questions for each, which need not all be answered before the first job
+// starts.
 class OrderedJobs
 {
 public:
-    OrderedJobs(int count, const QVector<QVector<FileKey>> &touched, int window);
+    using Touched = std::function<QVector<FileKey>(int)>;
+    OrderedJobs(int count, Touched touched, int window);
 
     // `run` is called on any of the threads; `report` on any, in job order,
-    // never on two at once and without holding up the others. Once
-    // `stopping` says so, no further job starts; those that ran are
-    // reported. At first only `active` of the `workers` are started, the
-    // others by activateAll().
+    // never on two at once and without holding up the others; `touched` on
+    // any, several at once. Once `stopping` says so, no further job starts;
+    // those that ran are reported. At first only `active` of the `workers`
+    // are started, the others by activateAll().
     void runAll(int workers, int active, const std::function<void(int)> &run,
                 const std::function<void(int)> &report, const std::function<bool()> &stopping);
     // Starts the remaining workers (from a job, say): the jobs wait for the
@@ -73,6 +74,7 @@ private:
     void work(const std::function<void(int)> &run, const std::function<void(int)> &report,
               const std::function<bool()> &stopping);
     int nextReady() const;
+    bool askTouched(std::unique_lock<std::mutex> &lock);
     void reportDone(std::unique_lock<std::mutex> &lock, const std::function<void(int)> &report);
     void startWorkers(int count);
 
@@ -87,6 +89,12 @@ private:
     const std::function<bool()> *m_stopping = nullptr;
     std::vector<State> m_state;
     std::vector<std::vector<int>> m_before;
+    const Touched m_touched;
+    std::vector<QVector<FileKey>> m_touchedBy; // asked, not yet known to the order
+    std::vector<bool> m_asked;                 // for each run of jobs
+    QHash<FileKey, int> m_lastToucher;         // of the jobs known
+    int m_known = 0;                           // jobs whose files are known
+    int m_askedUpTo = 0;                       // jobs whose files are being asked or known
     const int m_window;
     int m_waiting;
     int m_reported = 0;     // jobs before it are finished

@@ -236,17 +236,23 @@ int main(int argc, char *argv[])
     // As many at once as the open files allow, whatever was asked.
     jobs = quarnel::jobsWithinFileLimit(jobs);
 
-    // One after another, nothing needs keeping apart.
-    QVector<QVector<quarnel::FileKey>> touched;
-    if (jobs > 1)
-        touched = quarnel::touchedByEach(files, QThread::idealThreadCount());
+    // One after another, nothing needs keeping apart. Else each worker asks
+    // the system about the files of its share, remembering the folders it
+    // has asked about.
+    quarnel::OrderedJobs::Touched touched;
+    if (jobs > 1) {
+        touched = [&files](int i) {
+            thread_local quarnel::TouchedPaths paths;
+            return paths.of(files.at(i));
+        };
+    }
     // When standard output carries a copy, every report goes to standard error.
     const bool copyToStandardOutput = files.contains(QStringLiteral("-"));
     const bool force = parser.isSet(forceOption);
     const bool skipHeaderCheck = parser.isSet(skipHeaderOption);
 
     quarnel::catchStopSignals();
-    quarnel::OrderedJobs batch(files.size(), touched, quarnel::jobWindow(jobs));
+    quarnel::OrderedJobs batch(int(files.size()), touched, quarnel::jobWindow(jobs));
     std::vector<Job> results(std::size_t(files.size()));
     bool anyFailed = false;
     bool anyUncorrected = false;
