@@ -53,17 +53,30 @@ quiet() { "$@" > /dev/null; }
 # Each contender starts from logs without copies; removing them is not timed.
 clear_copies() { find "$1" -name 'quarnel_adjusted.txt' -delete; }
 
-# Alternating rounds in the batch folder $1.
+# One timed run of contender $1 in the batch folder $2, its time added to
+# the folder's list for it.
+contend() {
+    local files=("$2"/*/quarnel.txt)
+    clear_copies "$2"
+    case $1 in
+    adjust) elapsed quiet "$adjust" "${files[@]}" ;;
+    serial) elapsed quiet "$adjust" -j 1 "${files[@]}" ;;
+    durable) elapsed "$copier" "${files[@]}" ;;
+    atomic) elapsed "$copier" --no-sync "${files[@]}" ;;
+    mawk) elapsed mawk -f "$awkprog" "${files[@]}" ;;
+    esac >> "$2/t_$1"
+}
+
+# Alternating rounds in the batch folder $1. Each round starts with the next
+# contender: what a run leaves behind (memory to give back, the processors'
+# caches) weighs on the run after it, which is then not always the same.
 compare() {
-    local where=$1 files
-    files=("$where"/*/quarnel.txt)
-    : > "$where/t_adjust"; : > "$where/t_serial"; : > "$where/t_durable"; : > "$where/t_atomic"; : > "$where/t_mawk"
-    for _ in $(seq "$rounds"); do
-        clear_copies "$where"; elapsed quiet "$adjust" "${files[@]}" >> "$where/t_adjust"
-        clear_copies "$where"; elapsed quiet "$adjust" -j 1 "${files[@]}" >> "$where/t_serial"
-        clear_copies "$where"; elapsed "$copier" "${files[@]}" >> "$where/t_durable"
-        clear_copies "$where"; elapsed "$copier" --no-sync "${files[@]}" >> "$where/t_atomic"
-        clear_copies "$where"; elapsed mawk -f "$awkprog" "${files[@]}" >> "$where/t_mawk"
+    local where=$1 contenders=(adjust serial durable atomic mawk) round i
+    for i in "${contenders[@]}"; do : > "$where/t_$i"; done
+    for round in $(seq 0 $((rounds - 1))); do
+        for i in 0 1 2 3 4; do
+            contend "${contenders[$(((round + i) % 5))]}" "$where"
+        done
     done
     local a s d n m
     a=$(median "$where/t_adjust"); s=$(median "$where/t_serial"); d=$(median "$where/t_durable")
@@ -81,6 +94,10 @@ compare() {
 
 python3 bench/make_logs.py "$logs" "$log_lines" "$ram/batch"
 python3 bench/make_logs.py "$disk_logs" "$log_lines" "$disk/batch"
+# The logs just written on disk are on their way there: the system's
+# writeback would take a processor from whichever contender runs meanwhile,
+# and from one using every core the most.
+sync
 echo "$logs logs of $log_lines data lines on the RAM disk ($(du -sh "$ram/batch" | cut -f1) in all), $disk_logs on disk; $(nproc) cores"
 
 # The copies are the same whichever way they are made.
