@@ -147,6 +147,7 @@ OrderedJobs::OrderedJobs(int count, Touched touched, int window)
     }
     m_touchedBy.resize(std::size_t(count));
     m_asked.resize(std::size_t((count + kJobsAskedAtOnce - 1) / kJobsAskedAtOnce), false);
+    m_lastToucher.reserve(3 * count); // a log, its copy and a link or so each
 }
 
 // Asks the files of the next run of jobs, unless they are far enough ahead
