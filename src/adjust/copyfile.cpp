@@ -7,6 +7,7 @@
 #include <QIODevice>
 
 #ifdef Q_OS_UNIX
+#include <atomic>
 #include <cerrno>
 #include <fcntl.h>
 #include <random>
@@ -68,8 +69,27 @@ QByteArray temporaryName(const QByteArray &path)
     return name;
 }
 
+// Gives the file without a name open at `fd` the name `name`, as linkat()
+// does. By the descriptor itself where the system allows it (Linux 6.10 on,
+// or a process that may read any folder); else through /proc, which costs
+// a walk through it each time.
+int nameFile(int fd, const QByteArray &name)
+{
+    static std::atomic<bool> byDescriptor{true};
+    if (byDescriptor.load(std::memory_order_relaxed)) {
+        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
+            return 0;
+        if (errno != ENOENT && errno != EPERM)
+            return -1;
+        // Not allowed here (or the folder is gone, which the other way says too).
+        byDescriptor.store(false, std::memory_order_relaxed);
+    }
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
+    return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
+}
+
 // A file without a name until it is committed (O_TMPFILE, given one
-// through /proc): a program stopped in the middle, even killed, leaves no
+// by its descriptor or through /proc): a program stopped in the middle, even killed, leaves no
 // half-made copy lying about. Elsewhere, a file of its own name beside
 // the copy, removed if the copy is dropped. A copy that is made durable
 // ahead of its commit is not flushed again as it takes its place: the
@@ -128,11 +148,10 @@ QString UnixCopyFile::commit()
     QString problem = sync();
     if (!problem.isEmpty())
         return problem;
-    const QByteArray self = "/proc/self/fd/" + QByteArray::number(m_fd);
     // Nothing to replace: the copy's own name at once, which no other file
     // can have taken meanwhile (a link never replaces what stands there).
     if (m_temporaryPath.isEmpty() && !m_replacing) {
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, m_copyPath.constData(), AT_SYMLINK_FOLLOW) == 0) {
+        if (nameFile(m_fd, m_copyPath) == 0) {
             m_committed = true;
             return QString();
         }
@@ -143,7 +162,7 @@ QString UnixCopyFile::commit()
     // link cannot take the place of a file.
     for (int attempt = 0; m_temporaryPath.isEmpty(); ++attempt) {
         const QByteArray name = temporaryName(m_copyPath);
-        if (::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW) == 0)
+        if (nameFile(m_fd, name) == 0)
             m_temporaryPath = name;
         else if (errno != EEXIST || attempt == 100)
             return qt_error_string(errno);
