@@ -52,19 +52,30 @@ Q_ALWAYS_INLINE const char *atLowestBit(const char *begin, std::uint64_t bits, c
     return bits ? begin + lowestBit(bits) : none;
 }
 
-// Hands the line at `line`, of any length, to `sink` after searching it, its
-// carriage returns taken out; returns where the next line begins.
-template<class Sink>
-char *splitSearched(char *line, char *end, Sink &sink)
+// The shape of the line at `line`, of any length, found by searching it,
+// its carriage returns taken out (those that cut its reading noted in
+// `cuts`); returns where the next line begins.
+Q_NEVER_INLINE char *searchLine(char *line, char *end, LineShape *shape, ReadingCuts *cuts)
 {
     auto *lineFeed = static_cast<char *>(std::memchr(line, '\n', std::size_t(end - line)));
     char *const stop = lineFeed ? lineFeed : end;
-    ReadingCuts cuts;
-    LineShape shape = shapeOfLine(line, dropCarriageReturns(line, stop, &cuts));
-    if (!cuts.empty())
-        shape.cuts = &cuts;
-    sink.line(shape);
+    *shape = shapeOfLine(line, dropCarriageReturns(line, stop, cuts));
+    if (!cuts->empty())
+        shape->cuts = cuts;
     return lineFeed ? lineFeed + 1 : end;
+}
+
+// Hands the line at `line`, of any length, to `sink` after searching it;
+// returns where the next line begins. The sink is never handed on, so that
+// its state can stay in registers (see splitWithSse2()).
+template<class Sink>
+Q_ALWAYS_INLINE char *splitSearched(char *line, char *end, Sink &sink)
+{
+    ReadingCuts cuts;
+    LineShape shape;
+    char *const next = searchLine(line, end, &shape, &cuts);
+    sink.line(shape);
+    return next;
 }
 
 // Hands the line at `line` to `sink`, from the bits of its window where the
@@ -96,8 +107,10 @@ Q_ALWAYS_INLINE char *splitInWindow(char *line, const WindowBits &bits, char *en
 template<class Sink>
 void splitSearching(char *line, char *end, Sink &sink)
 {
+    Sink local = sink; // see splitWithSse2()
     while (line < end)
-        line = splitSearched(line, end, sink);
+        line = splitSearched(line, end, local);
+    sink = local;
 }
 
 #ifdef QUARNEL_X86_VECTORS
@@ -122,10 +135,16 @@ Q_ALWAYS_INLINE WindowBits sse2Window(const char *p)
 template<class Sink>
 void splitWithSse2(char *line, char *end, Sink &sink)
 {
+    // A copy of its own, whose state (where the next line goes) can stay in
+    // registers: the sink's own may be reached through the bytes it writes,
+    // as far as the compiler knows, and would be stored and loaded again
+    // for every line.
+    Sink local = sink;
     while (line < end) {
-        line = end - line >= kWindow ? splitInWindow(line, sse2Window(line), end, sink)
-                                     : splitSearched(line, end, sink);
+        line = end - line >= kWindow ? splitInWindow(line, sse2Window(line), end, local)
+                                     : splitSearched(line, end, local);
     }
+    sink = local;
 }
 
 // The same 32 at a time.
@@ -149,10 +168,12 @@ QUARNEL_TARGET_AVX2 Q_ALWAYS_INLINE WindowBits avx2Window(const char *p)
 template<class Sink>
 QUARNEL_TARGET_AVX2 void splitWithAvx2(char *line, char *end, Sink &sink)
 {
+    Sink local = sink; // see splitWithSse2()
     while (line < end) {
-        line = end - line >= kWindow ? splitInWindow(line, avx2Window(line), end, sink)
-                                     : splitSearched(line, end, sink);
+        line = end - line >= kWindow ? splitInWindow(line, avx2Window(line), end, local)
+                                     : splitSearched(line, end, local);
     }
+    sink = local;
 }
 #endif
 
@@ -175,30 +196,29 @@ void split(char *begin, char *end, Sink &sink, VectorInstructions instructions)
 }
 
 // Writes the adjusted lines of a block into its output, which it grows as
-// needed and leaves holding just what was written.
+// needed; finish() leaves it holding just what was written. Copied, the
+// copy goes on where it was.
 class BlockAdjuster
 {
 public:
     BlockAdjuster(const TextEncoding &encoding, ReadingMemo &memo, QByteArray &out, LineEnds ends)
-        : m_encoding(encoding), m_memo(memo), m_out(out), m_at(out.data()), m_outEnd(m_at + out.size()),
+        : m_encoding(&encoding), m_memo(&memo), m_out(&out), m_at(out.data()), m_outEnd(m_at + out.size()),
           m_ends(ends)
     {
     }
-    ~BlockAdjuster() { m_out.resize(int(m_at - m_out.constData())); }
-    BlockAdjuster(const BlockAdjuster &) = delete;
-    BlockAdjuster &operator=(const BlockAdjuster &) = delete;
+    void finish() { m_out->resize(int(m_at - m_out->constData())); }
 
     Q_ALWAYS_INLINE void line(const LineShape &line)
     {
         const qint64 room = (line.end - line.begin) + kMaxLineGrowth;
         if (m_outEnd - m_at < room) {
-            const qint64 used = m_at - m_out.constData();
-            m_out.resize(int(std::max(used + room, qint64(m_out.size()) * 2)));
-            m_at = m_out.data() + used;
-            m_outEnd = m_out.data() + m_out.size();
+            const qint64 used = m_at - m_out->constData();
+            m_out->resize(int(std::max(used + room, qint64(m_out->size()) * 2)));
+            m_at = m_out->data() + used;
+            m_outEnd = m_out->data() + m_out->size();
         }
         bool leftUncorrected = false;
-        m_at = writeAdjustedLine(line, m_encoding, m_at, &m_memo, &leftUncorrected, m_ends);
+        m_at = writeAdjustedLine(line, *m_encoding, m_at, m_memo, &leftUncorrected, m_ends);
         if (Q_UNLIKELY(leftUncorrected))
             m_tally.leftUncorrected();
         ++m_tally.lines;
@@ -207,12 +227,12 @@ public:
     const LineTally &tally() const { return m_tally; }
 
 private:
-    const TextEncoding &m_encoding;
-    ReadingMemo &m_memo;
-    QByteArray &m_out;
+    const TextEncoding *m_encoding;
+    ReadingMemo *m_memo;
+    QByteArray *m_out;
     char *m_at;
     char *m_outEnd;
-    const LineEnds m_ends;
+    LineEnds m_ends;
     LineTally m_tally;
 };
 
@@ -256,6 +276,7 @@ LineTally adjustBlock(char *begin, char *end, const TextEncoding &encoding, Read
         out.resize(int((end - begin) + kMaxLineGrowth));
     BlockAdjuster adjuster(encoding, memo, out, ends);
     split(begin, end, adjuster, instructions);
+    adjuster.finish();
     return adjuster.tally();
 }
 
