@@ -54,7 +54,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     std::atomic<bool> stopping{false};
     const auto stop = [&stopping] { return stopping.load(); };
     const int window = 1 + data[0] / 4 % 8;
-    quarnel::OrderedJobs jobs(count, [&touched](int job) { return touched.at(job); }, window);
+    quarnel::OrderedJobs jobs(count, [&touched](int first, int end) { return touched.mid(first, end - first); },
+                              window);
     // Some of the workers at first, the rest once a job whose top bit is set
     // asks for them.
     jobs.runAll(

@@ -85,6 +85,7 @@ private slots:
     void sameOutcomeWhateverTheNames_data();
     void sameOutcomeWhateverTheNames();
     void staysWithinTheOpenFileLimit();
+    void threadsEndCleanly();
     void stoppedMidwayReportsWhatItMade_data();
     void stoppedMidwayReportsWhatItMade();
 
@@ -548,6 +549,26 @@ void TestBatchCommand::staysWithinTheOpenFileLimit()
     for (const QString &log : logs)
         QCOMPARE(readBytes(QString(log).replace(QLatin1String(".txt"), QLatin1String("_adjusted.txt"))), kCopy);
 #endif
+}
+
+// Every thread a batch starts ends without a fault, batch after batch:
+// objects that a thread kept for itself once brought the Windows program
+// down now and then as its threads ended, after all its copies were made.
+void TestBatchCommand::threadsEndCleanly()
+{
+    const QDir dir(m_dir->path());
+    QStringList logs;
+    for (int i = 0; i < 100; ++i) {
+        logs << dir.filePath(QStringLiteral("log%1.txt").arg(i, 3, 10, QLatin1Char('0')));
+        QVERIFY(writeBytes(logs.last(), kLog));
+    }
+    for (int round = 0; round < 20; ++round) {
+        const Result result = runBatch(QStringList{QStringLiteral("-f"), QStringLiteral("-j"), QStringLiteral("8")}
+                                       + logs);
+        QCOMPARE(result.err, QString());
+        QCOMPARE(result.exitCode, 0);
+        QCOMPARE(result.out.count(QLatin1Char('\n')), 100);
+    }
 }
 
 // A batch stopped midway, by any signal, has reported every copy that it

@@ -15,8 +15,10 @@
 
 #include <algorithm>
 #include <memory>
+#include <mutex>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 namespace quarnel {
 
@@ -44,13 +46,51 @@ void traceLine(const char *begin, qint64 size)
 }
 
 // Readings of at most eight ASCII characters, all the memo keeps, read the
-// same in every log, so a thread keeps its memo from run to run: a batch of
-// small logs neither clears nor fills a new table for each.
-ReadingMemo &threadMemo()
+// same in every log, so a memo goes from run to run: a batch of small logs
+// neither clears nor fills a new table for each. A run borrows one that an
+// earlier run gave back, or a new one, and gives it back as it ends; there
+// are never more than the runs at once. (Not a memo each thread keeps for
+// itself: MinGW's runtime may free a thread's own storage before the objects
+// in it are destroyed, which crashed the Windows batch command now and then
+// as its threads ended.)
+class BorrowedMemo
 {
-    thread_local ReadingMemo memo;
-    return memo;
-}
+public:
+    BorrowedMemo()
+    {
+        const std::lock_guard<std::mutex> lock(poolMutex());
+        std::vector<std::unique_ptr<ReadingMemo>> &pool = returned();
+        if (pool.empty()) {
+            m_memo.reset(new ReadingMemo);
+        } else {
+            m_memo = std::move(pool.back());
+            pool.pop_back();
+        }
+    }
+    ~BorrowedMemo()
+    {
+        const std::lock_guard<std::mutex> lock(poolMutex());
+        returned().push_back(std::move(m_memo));
+    }
+    BorrowedMemo(const BorrowedMemo &) = delete;
+    BorrowedMemo &operator=(const BorrowedMemo &) = delete;
+
+    ReadingMemo &memo() { return *m_memo; }
+
+private:
+    static std::mutex &poolMutex()
+    {
+        static std::mutex mutex;
+        return mutex;
+    }
+    static std::vector<std::unique_ptr<ReadingMemo>> &returned()
+    {
+        static std::vector<std::unique_ptr<ReadingMemo>> memos;
+        return memos;
+    }
+
+    std::unique_ptr<ReadingMemo> m_memo;
+};
 
 // Whether a second thread can run beside this one; asked once.
 bool secondCore()
@@ -122,7 +162,8 @@ private:
     const QString &m_inputName;
     AdjustmentQuestions &m_questions;
     const bool m_tracing;
-    ReadingMemo &m_memo = threadMemo(); // shared with the block copy's first thread
+    BorrowedMemo m_borrowedMemo;
+    ReadingMemo &m_memo = m_borrowedMemo.memo(); // shared with the block copy's first thread
     std::unique_ptr<BlockCopier> m_blocks; // when the log is copied a block at a time
     LineTally m_tally; // the lines handled so far
     QString m_readProblem;

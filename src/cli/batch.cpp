@@ -163,8 +163,10 @@ bool OrderedJobs::askTouched(std::unique_lock<std::mutex> &lock)
     const int to = std::min(count, from + kJobsAskedAtOnce);
     m_askedUpTo = to;
     lock.unlock();
-    for (int job = from; job < to; ++job)
-        m_touchedBy[std::size_t(job)] = m_touched(job);
+    const QVector<QVector<FileKey>> touched = m_touched(from, to);
+    Q_ASSERT(touched.size() == to - from);
+    for (int job = from; job < to && job - from < touched.size(); ++job)
+        m_touchedBy[std::size_t(job)] = touched.at(job - from);
     lock.lock();
     m_asked[std::size_t(from / kJobsAskedAtOnce)] = true;
     // Runs asked on other threads are known in order, once those before are.

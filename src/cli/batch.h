@@ -48,14 +48,15 @@ private:
 // finished, so that the outcome is that of running them one after another;
 // and no job starts more than `window` jobs after the first unfinished one,
 // which bounds what waits to be finished. The files each job touches are
-// asked on the workers too, in runs of jobs, a little ahead of the jobs
-// themselves: a batch of thousands of logs asks the system a couple of
+// asked on the workers too, for a run of jobs at a time (`touched(first,
+// end)`, a list for each job from first to end - 1), a little ahead of the
+// jobs themselves: a batch of thousands of logs asks the system a couple of
 // questions for each, which need not all be answered before the first job
 // starts.
 class OrderedJobs
 {
 public:
-    using Touched = std::function<QVector<FileKey>(int)>;
+    using Touched = std::function<QVector<QVector<FileKey>>(int first, int end)>;
     OrderedJobs(int count, Touched touched, int window);
 
     // `run` is called on any of the threads; `report` on any, in job order,

@@ -236,14 +236,18 @@ int main(int argc, char *argv[])
     // As many at once as the open files allow, whatever was asked.
     jobs = quarnel::jobsWithinFileLimit(jobs);
 
-    // One after another, nothing needs keeping apart. Else each worker asks
-    // the system about the files of its share, remembering the folders it
-    // has asked about.
+    // One after another, nothing needs keeping apart. Else the workers ask
+    // the system about the files of a run of jobs at a time, each folder
+    // once in each run.
     quarnel::OrderedJobs::Touched touched;
     if (jobs > 1) {
-        touched = [&files](int i) {
-            thread_local quarnel::TouchedPaths paths;
-            return paths.of(files.at(i));
+        touched = [&files](int first, int end) {
+            quarnel::TouchedPaths paths;
+            QVector<QVector<quarnel::FileKey>> keys;
+            keys.reserve(end - first);
+            for (int i = first; i < end; ++i)
+                keys.append(paths.of(files.at(i)));
+            return keys;
         };
     }
     // When standard output carries a copy, every report goes to standard error.
