@@ -88,9 +88,9 @@ int nameFile(int fd, const QByteArray &name)
     return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
-// A file without a name until it is committed (O_TMPFILE, given one
-// by its descriptor or through /proc): a program stopped in the middle, even killed, leaves no
-// half-made copy lying about. Elsewhere, a file of its own name beside
+// A file without a name until it is committed (O_TMPFILE, given one by
+// its descriptor or through /proc): a program stopped in the middle, even
+// killed, leaves no half-made copy lying about. Elsewhere, a file of its own name beside
 // the copy, removed if the copy is dropped. A copy that is made durable
 // ahead of its commit is not flushed again as it takes its place: the
 // toolkit's QSaveFile would, which makes the batch command, which puts its

@@ -311,7 +311,6 @@ QString refusedCopyFolder(const QString &resolvedPath)
            + QLatin1String(kUseStandardInput);
 }
 
-
 #elif defined(Q_OS_WIN)
 
 namespace {
@@ -410,7 +409,6 @@ QString refusedCopyFolder(const QString &)
     return QString();
 }
 
-
 QString waitUntilReplaceable(const QString &path)
 {
     DWORD error = tryOpen(path, DELETE);
@@ -427,6 +425,5 @@ QString waitUntilReplaceable(const QString &path)
 }
 
 #endif
-
 
 } // namespace quarnel

@@ -17,9 +17,10 @@ namespace quarnel {
 using StopCheck = std::function<bool()>;
 
 // Opens the log at `path` for reading, and gives its size in `size` (-1
-// for a pipe), or says in `problem` why it cannot be had. A name that leads to a device, to a pipe without a name in a
-// folder, or to this program's own standard input is refused, pointing to
-// "-" for standard input: its copy would have nowhere to go. A named FIFO
+// for a pipe), or says in `problem` why it cannot be had. A name that
+// leads to a device, to a pipe without a name in a folder, or to this
+// program's own standard input is refused, pointing to "-" for standard
+// input: its copy would have nowhere to go. A named FIFO
 // is opened as cat opens one: the run waits for its writer, and reads it to
 // the end, however slowly it comes.
 std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, qint64 *size,

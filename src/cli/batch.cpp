@@ -145,8 +145,7 @@ OrderedJobs::OrderedJobs(int count, Touched touched, int window)
         m_known = m_askedUpTo = count;
         return;
     }
-    m_touchedBy.resize(std::size_t(count));
-    m_asked.resize(std::size_t((count + kJobsAskedAtOnce - 1) / kJobsAskedAtOnce), false);
+    m_askedRuns.resize(std::size_t((count + kJobsAskedAtOnce - 1) / kJobsAskedAtOnce));
     m_lastToucher.reserve(3 * count); // a log, its copy and a link or so each
 }
 
@@ -163,26 +162,22 @@ bool OrderedJobs::askTouched(std::unique_lock<std::mutex> &lock)
     const int to = std::min(count, from + kJobsAskedAtOnce);
     m_askedUpTo = to;
     lock.unlock();
-    const QVector<QVector<FileKey>> touched = m_touched(from, to);
+    QVector<QVector<FileKey>> touched = m_touched(from, to);
     Q_ASSERT(touched.size() == to - from);
-    for (int job = from; job < to && job - from < touched.size(); ++job)
-        m_touchedBy[std::size_t(job)] = touched.at(job - from);
     lock.lock();
-    m_asked[std::size_t(from / kJobsAskedAtOnce)] = true;
+    m_askedRuns[std::size_t(from / kJobsAskedAtOnce)] = std::move(touched);
     // Runs asked on other threads are known in order, once those before are.
-    while (m_known < m_askedUpTo && m_asked[std::size_t(m_known / kJobsAskedAtOnce)]) {
-        const int end = std::min(count, m_known + kJobsAskedAtOnce);
-        for (int job = m_known; job < end; ++job) {
-            QVector<FileKey> &files = m_touchedBy[std::size_t(job)];
-            for (const FileKey file : qAsConst(files)) {
+    while (m_known < m_askedUpTo && !m_askedRuns[std::size_t(m_known / kJobsAskedAtOnce)].isEmpty()) {
+        QVector<QVector<FileKey>> &run = m_askedRuns[std::size_t(m_known / kJobsAskedAtOnce)];
+        for (int i = 0; i < run.size(); ++i, ++m_known) {
+            for (const FileKey file : qAsConst(run[i])) {
                 const auto earlier = m_lastToucher.constFind(file);
-                if (earlier != m_lastToucher.constEnd() && earlier.value() != job)
-                    m_before[std::size_t(job)].push_back(earlier.value());
-                m_lastToucher.insert(file, job);
+                if (earlier != m_lastToucher.constEnd() && earlier.value() != m_known)
+                    m_before[std::size_t(m_known)].push_back(earlier.value());
+                m_lastToucher.insert(file, m_known);
             }
-            files = QVector<FileKey>();
         }
-        m_known = end;
+        run = QVector<QVector<FileKey>>();
     }
     if (m_idleWorkers > 0)
         m_changed.notify_all();

@@ -91,9 +91,10 @@ private:
     std::vector<State> m_state;
     std::vector<std::vector<int>> m_before;
     const Touched m_touched;
-    std::vector<QVector<FileKey>> m_touchedBy; // asked, not yet known to the order
-    std::vector<bool> m_asked;                 // for each run of jobs
-    QHash<FileKey, int> m_lastToucher;         // of the jobs known
+    // For each run of jobs, the files of each, once asked and until known
+    // to the order; empty before and after.
+    std::vector<QVector<QVector<FileKey>>> m_askedRuns;
+    QHash<FileKey, int> m_lastToucher; // of the jobs known
     int m_known = 0;                           // jobs whose files are known
     int m_askedUpTo = 0;                       // jobs whose files are being asked or known
     const int m_window;

@@ -13,8 +13,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
-#include <QLoggingCategory>
 #include <QElapsedTimer>
+#include <QLoggingCategory>
 #include <QSet>
 #include <QThread>
 #include <QVector>
@@ -136,7 +136,6 @@ void prepare(const QString &file, quarnel::AdjustmentQuestions &answers, Job *jo
     job->outcome = file == QLatin1String("-") ? adjustStandardInput(answers)
                                               : quarnel::prepareCopy(file, answers, &job->copy);
 }
-
 
 } // namespace
 
