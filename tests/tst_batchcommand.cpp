@@ -552,8 +552,9 @@ void TestBatchCommand::staysWithinTheOpenFileLimit()
 }
 
 // Every thread a batch starts ends without a fault, batch after batch:
-// objects that a thread kept for itself once brought the Windows program
-// down now and then as its threads ended, after all its copies were made.
+// objects that a thread kept for itself, and what the toolkit keeps for
+// threads it did not start, once brought the Windows program down now and
+// then as its threads ended, after all its copies were made.
 void TestBatchCommand::threadsEndCleanly()
 {
     const QDir dir(m_dir->path());

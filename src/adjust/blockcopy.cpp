@@ -5,7 +5,7 @@
 #include "logreader.h"
 
 #include <chrono>
-#include <system_error>
+#include <thread>
 
 namespace quarnel {
 
@@ -37,11 +37,8 @@ BlockCopier::BlockCopier(LogReader &reader, CopyWriter &writer, LineEnds ends, R
     if (!secondThread)
         return;
     m_workerMemo.reset(new ReadingMemo);
-    try {
-        m_worker = std::thread(&BlockCopier::serve, this);
-    } catch (const std::system_error &) {
-        // No thread to be had: the calling thread alone does the work.
-    }
+    // Without a thread to be had, the calling thread alone does the work.
+    m_worker = WorkerThread::launch([this] { serve(); });
 }
 
 BlockCopier::~BlockCopier()
@@ -51,8 +48,7 @@ BlockCopier::~BlockCopier()
         m_stopping = true;
     }
     m_roundChanged.notify_all();
-    if (m_worker.joinable())
-        m_worker.join();
+    m_worker.reset();
 }
 
 bool BlockCopier::copy()
@@ -63,7 +59,7 @@ bool BlockCopier::copy()
     m_noMoreBlocks = false;
     m_writeFailed = false;
     m_tally = LineTally();
-    if (m_worker.joinable()) {
+    if (m_worker) {
         {
             const std::lock_guard<std::mutex> lock(m_rounding);
             m_workerBusy = true;

@@ -3,6 +3,7 @@
 
 #include "linerule.h"
 #include "readingmemo.h"
+#include "workerthread.h"
 
 #include <QByteArray>
 
@@ -10,7 +11,6 @@
 #include <condition_variable>
 #include <memory>
 #include <mutex>
-#include <thread>
 
 namespace quarnel {
 
@@ -56,7 +56,7 @@ private:
     QByteArray m_workerOut;
 
     // The second thread, which copies in each round that copy() starts.
-    std::thread m_worker;
+    std::unique_ptr<WorkerThread> m_worker;
     std::mutex m_rounding;
     std::condition_variable m_roundChanged;
     std::atomic<qint64> m_rounds{0};

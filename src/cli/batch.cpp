@@ -13,8 +13,6 @@
 
 #include <algorithm>
 #include <chrono>
-#include <system_error>
-#include <thread>
 
 namespace quarnel {
 
@@ -199,13 +197,12 @@ void OrderedJobs::runAll(int workers, int active, const std::function<void(int)>
     // Workers that activateAll() starts late find nothing left to do.
     for (;;) {
         lock.lock();
-        std::vector<std::thread> helpers = std::move(m_helpers);
+        std::vector<std::unique_ptr<WorkerThread>> helpers = std::move(m_helpers);
         m_helpers.clear();
         lock.unlock();
         if (helpers.empty())
             break;
-        for (std::thread &helper : helpers)
-            helper.join();
+        helpers.clear(); // waits for each
     }
 }
 
@@ -213,13 +210,13 @@ void OrderedJobs::runAll(int workers, int active, const std::function<void(int)>
 void OrderedJobs::startWorkers(int count)
 {
     for (; m_active < count; ++m_active) {
-        try {
-            m_helpers.emplace_back(&OrderedJobs::work, this, std::cref(*m_run), std::cref(*m_report),
-                                   std::cref(*m_stopping));
-        } catch (const std::system_error &) {
+        std::unique_ptr<WorkerThread> helper =
+            WorkerThread::launch([this] { work(*m_run, *m_report, *m_stopping); });
+        if (!helper) {
             m_workers = m_active; // no more threads to be had: fewer do the work
             return;
         }
+        m_helpers.push_back(std::move(helper));
     }
 }
 

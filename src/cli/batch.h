@@ -1,6 +1,8 @@
 #ifndef QUARNEL_BATCH_H
 #define QUARNEL_BATCH_H
 
+#include "workerthread.h"
+
 #include <QHash>
 #include <QString>
 #include <QStringList>
@@ -8,8 +10,8 @@
 
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 namespace quarnel {
@@ -84,7 +86,7 @@ private:
     int m_idleWorkers = 0;
     int m_active = 0;  // workers started, the calling thread among them
     int m_workers = 0; // the most there may be
-    std::vector<std::thread> m_helpers;
+    std::vector<std::unique_ptr<WorkerThread>> m_helpers;
     const std::function<void(int)> *m_run = nullptr;
     const std::function<void(int)> *m_report = nullptr;
     const std::function<bool()> *m_stopping = nullptr;

@@ -33,9 +33,9 @@ BackgroundRun::BackgroundRun(QObject *parent) : QObject(parent)
 
 BackgroundRun::~BackgroundRun()
 {
-    if (m_thread.joinable()) {
+    if (m_thread) {
         stop();
-        m_thread.join();
+        m_thread.reset();
     }
 }
 
@@ -45,11 +45,18 @@ void BackgroundRun::start(const QString &inputPath)
     m_stop = false;
     m_bytesRead = 0;
     m_totalBytes = -1;
-    m_thread = std::thread([this, inputPath] {
+    m_thread = quarnel::WorkerThread::launch([this, inputPath] {
         Questions questions(*this);
         m_outcome = quarnel::adjustLog(inputPath, questions);
         QMetaObject::invokeMethod(this, "runEnded", Qt::QueuedConnection);
     });
+    if (!m_thread) {
+        // The run cannot ask its questions on this thread, which would wait
+        // for itself.
+        m_outcome = {quarnel::RunResult::InputUnopenable, QString(),
+                     QStringLiteral("the system has no thread left for the run")};
+        QMetaObject::invokeMethod(this, "runEnded", Qt::QueuedConnection);
+    }
 }
 
 void BackgroundRun::stop()
@@ -86,6 +93,6 @@ void BackgroundRun::ask(int question, const QString &path)
 
 void BackgroundRun::runEnded()
 {
-    m_thread.join();
+    m_thread.reset();
     emit finished();
 }

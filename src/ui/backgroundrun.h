@@ -2,13 +2,14 @@
 #define QUARNEL_BACKGROUNDRUN_H
 
 #include "adjustmentrun.h"
+#include "workerthread.h"
 
 #include <QObject>
 
 #include <atomic>
 #include <condition_variable>
+#include <memory>
 #include <mutex>
-#include <thread>
 
 // One adjustment on a thread of its own, so that the window goes on serving
 // its events, however large the log: it repaints, answers the desktop and
@@ -27,7 +28,7 @@ public:
 
     // Starts adjusting the log at `inputPath`; finished() follows.
     void start(const QString &inputPath);
-    bool isRunning() const { return m_thread.joinable(); }
+    bool isRunning() const { return m_thread != nullptr; }
     // Asks the run to stop; finished() follows soon, with a Cancelled
     // outcome unless the copy was made already.
     void stop();
@@ -52,7 +53,7 @@ private:
     Q_INVOKABLE void ask(int question, const QString &path);
     Q_INVOKABLE void runEnded();
 
-    std::thread m_thread;
+    std::unique_ptr<quarnel::WorkerThread> m_thread;
     quarnel::RunOutcome m_outcome{quarnel::RunResult::Cancelled, QString()};
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_bytesRead{0};
