@@ -34,7 +34,7 @@ public:
     }
     // Threads that did work: more than one, or the test proves nothing.
     std::size_t count() const { return m_threads.size(); }
-    // Works done on a thread that is neither the caller nor one of ours.
+    // Pieces of work done on a thread that is neither the caller nor ours.
     int strangers() const { return m_strangers; }
 
 private:

@@ -58,19 +58,20 @@ class BorrowedMemo
 public:
     BorrowedMemo()
     {
-        const std::lock_guard<std::mutex> lock(poolMutex());
-        std::vector<std::unique_ptr<ReadingMemo>> &pool = returned();
-        if (pool.empty()) {
+        Pool &pool = returned();
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        if (pool.memos.empty()) {
             m_memo.reset(new ReadingMemo);
         } else {
-            m_memo = std::move(pool.back());
-            pool.pop_back();
+            m_memo = std::move(pool.memos.back());
+            pool.memos.pop_back();
         }
     }
     ~BorrowedMemo()
     {
-        const std::lock_guard<std::mutex> lock(poolMutex());
-        returned().push_back(std::move(m_memo));
+        Pool &pool = returned();
+        const std::lock_guard<std::mutex> lock(pool.mutex);
+        pool.memos.push_back(std::move(m_memo));
     }
     BorrowedMemo(const BorrowedMemo &) = delete;
     BorrowedMemo &operator=(const BorrowedMemo &) = delete;
@@ -78,15 +79,15 @@ public:
     ReadingMemo &memo() { return *m_memo; }
 
 private:
-    static std::mutex &poolMutex()
+    struct Pool
     {
-        static std::mutex mutex;
-        return mutex;
-    }
-    static std::vector<std::unique_ptr<ReadingMemo>> &returned()
+        std::mutex mutex;
+        std::vector<std::unique_ptr<ReadingMemo>> memos;
+    };
+    static Pool &returned()
     {
-        static std::vector<std::unique_ptr<ReadingMemo>> memos;
-        return memos;
+        static Pool pool;
+        return pool;
     }
 
     std::unique_ptr<ReadingMemo> m_memo;

@@ -90,8 +90,8 @@ int nameFile(int fd, const QByteArray &name)
 
 // A file without a name until it is committed (O_TMPFILE, given one by
 // its descriptor or through /proc): a program stopped in the middle, even
-// killed, leaves no half-made copy lying about. Elsewhere, a file of its own name beside
-// the copy, removed if the copy is dropped. A copy that is made durable
+// killed, leaves no half-made copy lying about. Elsewhere, a file of its
+// own name beside the copy, removed if the copy is dropped. A copy that is made durable
 // ahead of its commit is not flushed again as it takes its place: the
 // toolkit's QSaveFile would, which makes the batch command, which puts its
 // copies in their places one after another, wait for the disk once more for

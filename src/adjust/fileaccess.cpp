@@ -48,23 +48,37 @@ QString folderOf(const QString &path)
 // How often a wait for a pipe's writer asks whether to stop.
 constexpr int kPollMilliseconds = 100;
 
+// A descriptor to read a log from, closed with the reader where it is the
+// reader's own.
+class DescriptorReader : public QIODevice
+{
+public:
+    DescriptorReader(int fd, bool ownsFd) : m_fd(fd), m_ownsFd(ownsFd) {}
+    ~DescriptorReader() override
+    {
+        close();
+        if (m_ownsFd)
+            ::close(m_fd);
+    }
+
+protected:
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+    const int m_fd;
+    const bool m_ownsFd;
+};
+
 // A pipe read as its data comes, as cat reads one: each read waits, in short
 // polls that ask whether to stop, until data or the writer's end is there,
 // and then takes what there is. A descriptor of our own is made
 // non-blocking and read before any poll: a FIFO whose writer left before we
 // opened it polls as though the writer were still to come, though reading
 // it gives its end at once.
-class PipeReader : public QIODevice
+class PipeReader : public DescriptorReader
 {
 public:
     // `ownsFd`: the descriptor is ours, non-blocking, and closed with us.
-    PipeReader(int fd, bool ownsFd, StopCheck stop) : m_fd(fd), m_ownsFd(ownsFd), m_stop(std::move(stop)) {}
-    ~PipeReader() override
-    {
-        close();
-        if (m_ownsFd)
-            ::close(m_fd);
-    }
+    PipeReader(int fd, bool ownsFd, StopCheck stop) : DescriptorReader(fd, ownsFd), m_stop(std::move(stop)) {}
 
     bool isSequential() const override { return true; }
 
@@ -103,11 +117,8 @@ protected:
             }
         }
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
 
 private:
-    const int m_fd;
-    const bool m_ownsFd;
     const StopCheck m_stop;
 };
 
@@ -115,15 +126,10 @@ private:
 // The toolkit's file reads again until its buffer is full or the file ends
 // (a second read at the end of every small log), and asks the system about
 // the file twice as it takes over the descriptor.
-class FileReader : public QIODevice
+class FileReader : public DescriptorReader
 {
 public:
-    explicit FileReader(int fd) : m_fd(fd) {}
-    ~FileReader() override
-    {
-        close();
-        ::close(m_fd);
-    }
+    explicit FileReader(int fd) : DescriptorReader(fd, true) {}
 
     bool isSequential() const override { return false; }
     qint64 size() const override
@@ -155,10 +161,6 @@ protected:
             }
         }
     }
-    qint64 writeData(const char *, qint64) override { return -1; }
-
-private:
-    const int m_fd;
 };
 
 bool sameFile(const struct stat &a, const struct stat &b)

@@ -22,9 +22,9 @@ namespace {
 // a waiting thread.
 constexpr std::chrono::milliseconds kStopPoll(50);
 
-// FNV-1a, from `key` on, over the bytes of `data` and then the text's
-// UTF-16 units.
-constexpr FileKey kNoKey = 14695981039346656037u;
+// FNV-1a, from `key` on (kKeyBasis for a new key), over the bytes of `data`
+// and then the text's UTF-16 units.
+constexpr FileKey kKeyBasis = 14695981039346656037u;
 template<class Data>
 FileKey keyOf(FileKey key, const Data &data, const QString &text = QString())
 {
@@ -81,13 +81,13 @@ FileKey TouchedPaths::folderKey(const QString &folder)
     // (not there yet, say) by its name.
     struct stat status;
     const FileKey key = ::stat(QFile::encodeName(folder).constData(), &status) == 0
-                            ? keyOf(keyOf(kNoKey, status.st_dev), status.st_ino)
-                            : keyOf(kNoKey, '?', folder);
+                            ? keyOf(keyOf(kKeyBasis, status.st_dev), status.st_ino)
+                            : keyOf(kKeyBasis, '?', folder);
 #else
     // Windows takes ".." by its letters, and its names without case.
     const QString canonical = QFileInfo(folder).canonicalFilePath();
-    const FileKey key = keyOf(kNoKey, '?', (canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath())
-                                                                 : canonical).toCaseFolded());
+    const QString found = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
+    const FileKey key = keyOf(kKeyBasis, '?', found.toCaseFolded());
 #endif
     m_folders.insert(folder, key);
     return key;

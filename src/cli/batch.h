@@ -46,10 +46,10 @@ private:
 // among them), and finishes each in job order (`report`: for the batch,
 // putting its copy in place and saying so) as soon as it and every job
 // before it are done. A job starts only once every earlier job that touches
-// a file in common (`touched(job)`, the files it touches, may be none) is
-// finished, so that the outcome is that of running them one after another;
-// and no job starts more than `window` jobs after the first unfinished one,
-// which bounds what waits to be finished. The files each job touches are
+// a file in common is finished, so that the outcome is that of running them
+// one after another; and no job starts more than `window` jobs after the
+// first unfinished one, which bounds what waits to be finished. The files
+// each job touches (may be none; without `touched`, none in common) are
 // asked on the workers too, for a run of jobs at a time (`touched(first,
 // end)`, a list for each job from first to end - 1), a little ahead of the
 // jobs themselves: a batch of thousands of logs asks the system a couple of
@@ -97,8 +97,8 @@ private:
     // to the order; empty before and after.
     std::vector<QVector<QVector<FileKey>>> m_askedRuns;
     QHash<FileKey, int> m_lastToucher; // of the jobs known
-    int m_known = 0;                           // jobs whose files are known
-    int m_askedUpTo = 0;                       // jobs whose files are being asked or known
+    int m_known = 0;     // jobs whose files are known
+    int m_askedUpTo = 0; // jobs whose files are being asked or known
     const int m_window;
     int m_waiting;
     int m_reported = 0;     // jobs before it are finished
