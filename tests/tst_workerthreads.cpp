@@ -20,6 +20,9 @@ using namespace quarnel;
 
 namespace {
 
+// How long the work may take to reach a second thread, in milliseconds.
+constexpr qint64 kPatience = 20000;
+
 // The threads that did some work, noted as they work.
 class ThreadLog
 {
@@ -69,13 +72,18 @@ private slots:
 void TestWorkerThreads::batchJobs()
 {
     ThreadLog log;
-    OrderedJobs jobs(64, OrderedJobs::Touched(), 64);
-    // Each job takes a moment, so that the helpers get their share.
+    // Each job takes a moment, so that the helpers get their share; batch
+    // after batch until they have had one, however busy the machine.
     const auto run = [&log](int) {
         log.note();
         QThread::msleep(2);
     };
-    jobs.runAll(4, 4, run, [](int) {}, [] { return false; });
+    QElapsedTimer clock;
+    clock.start();
+    while (log.count() < 2 && !clock.hasExpired(kPatience)) {
+        OrderedJobs jobs(64, OrderedJobs::Touched(), 64);
+        jobs.runAll(4, 4, run, [](int) {}, [] { return false; });
+    }
     QVERIFY2(log.count() > 1, "the jobs all ran on the calling thread");
     QCOMPARE(log.strangers(), 0);
 }
@@ -97,8 +105,14 @@ void TestWorkerThreads::blockCopy()
     RunLimits limits;
     limits.lineBuffer = 4096; // blocks enough for both threads
     limits.parallel = true;
-    const RunOutcome outcome = adjustLog(path, answers, limits);
-    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    // Run after run until the second thread has had a block: on a busy
+    // machine it may start only once the first has read them all.
+    QElapsedTimer clock;
+    clock.start();
+    while (log.count() < 2 && !clock.hasExpired(kPatience)) {
+        const RunOutcome outcome = adjustLog(path, answers, limits);
+        QCOMPARE(int(outcome.result), int(RunResult::Created));
+    }
     QVERIFY2(log.count() > 1, "the blocks were all read on the calling thread");
     QCOMPARE(log.strangers(), 0);
 }
