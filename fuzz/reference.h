@@ -174,8 +174,7 @@ inline LogCopy adjustLog(const QByteArray &file)
             }
         }
         out.flush();
-        result.headerQuestion = !lines.isEmpty()
-                                && (lines.size() < 2 || !lines.at(1).contains(QLatin1String("Conditions log")));
+        result.headerQuestion = lines.size() < 2 || !lines.at(1).contains(QLatin1String("Conditions log"));
         return result;
     }
     // Policy: a UTF-8 byte-order mark is no text; the bytes of each line are
@@ -188,8 +187,7 @@ inline LogCopy adjustLog(const QByteArray &file)
     // Policy: carriage returns after the last line feed are no line.
     if (!rawLines.isEmpty() && !text.endsWith('\n') && rawLines.last().count('\r') == rawLines.last().size())
         rawLines.removeLast();
-    result.headerQuestion = !rawLines.isEmpty()
-                            && (rawLines.size() < 2 || !lines.value(1).contains(QLatin1String("Conditions log")));
+    result.headerQuestion = rawLines.size() < 2 || !lines.value(1).contains(QLatin1String("Conditions log"));
     for (int i = 0; i < rawLines.size(); ++i) {
         QByteArray bytes = rawLines.at(i);
         bytes.replace('\r', QByteArray());

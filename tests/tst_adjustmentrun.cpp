@@ -46,6 +46,8 @@ private slots:
     void preparedCopyTakesItsPlaceWhenPlaced_data();
     void preparedCopyTakesItsPlaceWhenPlaced();
     void noticesALogThatChangesWhileRead();
+    void keepsAFileThatCameWhileTheLogWasRead_data();
+    void keepsAFileThatCameWhileTheLogWasRead();
 
 private:
     QString write(const QString &name, const QByteArray &bytes) { return m_dir->write(name, bytes); }
@@ -116,12 +118,9 @@ void TestAdjustmentRun::transformsFileBytes_data()
     QTest::addColumn<QByteArray>("output");
 
     const QByteArray head = "h\nConditions log\n";
-    QTest::newRow("empty file") << QByteArray() << QByteArray();
     QTest::newRow("CRLF") << QByteArray("h\r\nConditions log\r\n2\t20\t5\r\n\r\n")
                           << QByteArray(head + "2\t16.1\t5\n");
     QTest::newRow("stray carriage return") << QByteArray(head + "a\rb\n") << QByteArray(head + "ab\n");
-    // Carriage returns after the last line feed are no line, so no header.
-    QTest::newRow("only carriage returns") << QByteArray("\r\r") << QByteArray();
     QTest::newRow("no final line feed") << QByteArray(head + "2\t20\t5") << QByteArray(head + "2\t16.1\t5\n");
     QTest::newRow("empty lines dropped") << QByteArray("h\nConditions log\n\n\nx\n\n")
                                          << QByteArray("h\nConditions log\nx\n");
@@ -201,6 +200,11 @@ void TestAdjustmentRun::headerCheck_data()
     QTest::newRow("one line, proceed") << QByteArray("2\t20\t5") << true << true << QByteArray("2\t16.1\t5\n");
     QTest::newRow("one line, decline") << QByteArray("2\t20\t5\n") << false << true << QByteArray("-");
     QTest::newRow("empty line 2, decline") << QByteArray("h\n\nConditions log\n") << false << true << QByteArray("-");
+    // An empty log (a copy cut short, a stick pulled out too soon) has no
+    // second line either; nor do carriage returns after the last line feed.
+    QTest::newRow("empty file, proceed") << QByteArray() << true << true << QByteArray();
+    QTest::newRow("empty file, decline") << QByteArray() << false << true << QByteArray("-");
+    QTest::newRow("only carriage returns, decline") << QByteArray("\r\r") << false << true << QByteArray("-");
 }
 
 void TestAdjustmentRun::headerCheck()
@@ -343,7 +347,8 @@ void TestAdjustmentRun::linesOfAnyLength_data()
     row("carriage returns before a data line", head + QByteArray(100000, '\r') + "2\t20\t5\n");
     row("empty lines between long lines", head + many + "\n\n\n" + many + "\n");
     row("long empty line", head + QByteArray(100000, '\r') + "\n2\t20\t5\n");
-    QTest::newRow("carriage returns to the end") << QByteArray(100000, '\r') << QByteArray(100000, '\r') << false;
+    // No line at all, so no second line: the header question is asked.
+    QTest::newRow("carriage returns to the end") << QByteArray(100000, '\r') << QByteArray(100000, '\r') << true;
     // Blocks on two threads: thousands of different lines, each block ending
     // in the middle of some line, a long line between them, and a last line
     // without its line feed.
@@ -667,18 +672,23 @@ void TestAdjustmentRun::stopsBetweenLinesSentOneByOne()
 
 // A prepared copy is complete, but the earlier copy stays as it was until
 // it is placed; dropped, it leaves nothing behind. A file that comes to
-// stand at the copy's place meanwhile is replaced as an earlier copy is.
+// stand at the copy's place meanwhile, or takes the earlier copy's place,
+// was never agreed to be replaced: it stays, and the copy is dropped.
 void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced_data()
 {
     QTest::addColumn<QByteArray>("before");    // at the copy's place as it is prepared; null: nothing
     QTest::addColumn<QByteArray>("meanwhile"); // put there before it is placed; null: nothing
     QTest::addColumn<bool>("placed");
+    QTest::addColumn<int>("result"); // of placing it
     const QByteArray none;
-    QTest::newRow("placed over an earlier copy") << QByteArray("earlier") << none << true;
-    QTest::newRow("dropped, the earlier copy kept") << QByteArray("earlier") << none << false;
-    QTest::newRow("placed where there was none") << none << none << true;
-    QTest::newRow("dropped where there was none") << none << none << false;
-    QTest::newRow("placed over a file come meanwhile") << none << QByteArray("meanwhile") << true;
+    const int created = int(RunResult::Created), appeared = int(RunResult::CopyAppeared);
+    QTest::newRow("placed over an earlier copy") << QByteArray("earlier") << none << true << created;
+    QTest::newRow("dropped, the earlier copy kept") << QByteArray("earlier") << none << false << created;
+    QTest::newRow("placed where there was none") << none << none << true << created;
+    QTest::newRow("dropped where there was none") << none << none << false << created;
+    QTest::newRow("a file come meanwhile kept") << none << QByteArray("meanwhile") << true << appeared;
+    QTest::newRow("a file swapped in meanwhile kept") << QByteArray("earlier") << QByteArray("swapped") << true
+                                                      << appeared;
 }
 
 void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced()
@@ -686,6 +696,7 @@ void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced()
     QFETCH(QByteArray, before);
     QFETCH(QByteArray, meanwhile);
     QFETCH(bool, placed);
+    QFETCH(int, result);
     const QByteArray log = manyLines(3000);
     const QString path = write(QStringLiteral("quarnel.txt"), log);
     const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
@@ -701,15 +712,21 @@ void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced()
     QCOMPARE(QFileInfo::exists(output), !before.isNull());
     if (!before.isNull())
         QCOMPARE(readBytes(output), before);
-    if (!meanwhile.isNull())
+    if (!meanwhile.isNull()) {
+        // Another file, not the earlier copy written over.
+        QFile::remove(output);
         write(QStringLiteral("quarnel_adjusted.txt"), meanwhile);
+    }
     const QByteArray standing = meanwhile.isNull() ? before : meanwhile;
     QStringList entries = {QStringLiteral("quarnel.txt")};
     if (placed) {
         QCOMPARE(makeDurable(*prepared), QString());
         const RunOutcome outcome = placeCopy(std::move(prepared));
-        QCOMPARE(int(outcome.result), int(RunResult::Created));
-        QCOMPARE(readCopy(output), referenceCopy(log));
+        QCOMPARE(int(outcome.result), result);
+        QCOMPARE(readCopy(output), result == int(RunResult::Created) ? referenceCopy(log) : standing);
+        if (result == int(RunResult::CopyAppeared))
+            QCOMPARE(statusText(outcome), QDir::toNativeSeparators(output)
+                                              + QStringLiteral(" appeared while the copy was made; it was left as it is"));
         entries << QStringLiteral("quarnel_adjusted.txt");
     } else {
         prepared.reset();
@@ -719,6 +736,41 @@ void TestAdjustmentRun::preparedCopyTakesItsPlaceWhenPlaced()
         }
     }
     QCOMPARE(testsupport::entries(m_dir->path()), entries);
+}
+
+// What the user did not agree to replace, because it was not there when
+// asked, is left as it is however it came: notes saved under the copy's
+// name while the log is read, or a file put in the earlier copy's place.
+void TestAdjustmentRun::keepsAFileThatCameWhileTheLogWasRead_data()
+{
+    QTest::addColumn<bool>("earlier"); // a copy there, which the user agrees to replace
+    QTest::newRow("where nothing stood") << false;
+    QTest::newRow("in the earlier copy's place") << true;
+}
+
+void TestAdjustmentRun::keepsAFileThatCameWhileTheLogWasRead()
+{
+    QFETCH(bool, earlier);
+    const QString path = write(QStringLiteral("quarnel.txt"), manyLines(30000));
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    if (earlier)
+        write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+    WatchingAnswers answers;
+    answers.onProgress = [&](qint64) {
+        if (answers.read.size() == 1) {
+            QFile::remove(output);
+            write(QStringLiteral("quarnel_adjusted.txt"), "notes");
+        }
+    };
+    RunLimits limits;
+    limits.lineBuffer = 4096; // read in many pieces
+
+    const RunOutcome outcome = adjustLog(path, answers, limits);
+
+    QCOMPARE(int(outcome.result), int(RunResult::CopyAppeared));
+    QCOMPARE(readBytes(output), QByteArray("notes"));
+    QCOMPARE(testsupport::entries(m_dir->path()),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
 }
 
 // A line read twice (once to decide, once to copy) that differs the second

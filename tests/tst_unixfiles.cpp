@@ -88,6 +88,11 @@ private slots:
     void stopsWaitingForAWriterWhenAsked();
     void readsAFifoWhoseWriterLeftFirst();
     void copyKeepsTheEarlierCopysPermissions();
+    void copyGivesNoMoreThanTheLog_data();
+    void copyGivesNoMoreThanTheLog();
+    void failedRunKeepsTheLinkAtTheCopysPlace();
+    void longNames_data();
+    void longNames();
     void refusesNamesWithNoFolderForACopy_data();
     void refusesNamesWithNoFolderForACopy();
 
@@ -304,7 +309,8 @@ void TestUnixFiles::waitsForTheFifosWriter()
 
     QCOMPARE(int(outcome.result), int(RunResult::Created));
     QCOMPARE(readCopy(outcome.outputPath), written.isEmpty() ? QByteArray() : kAdjusted);
-    QVERIFY(answers.asked.isEmpty()); // an empty log has no header to check
+    // An empty log has no second line: it is asked about, as one line is.
+    QCOMPARE(answers.asked.size(), written.isEmpty() ? 1 : 0);
 }
 
 void TestUnixFiles::stopsWaitingForAWriterWhenAsked()
@@ -363,6 +369,117 @@ void TestUnixFiles::copyKeepsTheEarlierCopysPermissions()
     QCOMPARE(::stat(QFile::encodeName(output).constData(), &status), 0);
     QCOMPARE(int(status.st_mode & 07777), 0640);
     QCOMPARE(readCopy(output), kAdjusted);
+}
+
+// Nobody may read a copy who cannot read its log; no copy is ever
+// set-user-ID, set-group-ID or sticky, whatever the earlier copy was; and
+// root's copy of a user's log is the user's. Rows with an owner of their
+// own need root to give the log away.
+void TestUnixFiles::copyGivesNoMoreThanTheLog_data()
+{
+    QTest::addColumn<int>("logMode");
+    QTest::addColumn<int>("logOwner");    // uid and gid, -1: the test's own
+    QTest::addColumn<int>("earlierMode"); // -1: no earlier copy
+    QTest::addColumn<int>("copyMode");
+
+    QTest::newRow("private log") << 0600 << -1 << -1 << 0600;
+    QTest::newRow("log for its group") << 0640 << -1 << -1 << 0640;
+    QTest::newRow("log for all") << 0644 << -1 << -1 << 0644;
+    QTest::newRow("private log, earlier copy for all") << 0600 << -1 << 0644 << 0600;
+    QTest::newRow("set-user-ID earlier copy") << 0644 << -1 << 04755 << 0755;
+    QTest::newRow("set-group-ID, sticky earlier copy") << 0644 << -1 << 03775 << 0775;
+    QTest::newRow("root over a user's private log") << 0600 << 4242 << -1 << 0600;
+    QTest::newRow("root over a user's set-user-ID copy") << 0640 << 4242 << 04755 << 0751;
+}
+
+void TestUnixFiles::copyGivesNoMoreThanTheLog()
+{
+    QFETCH(int, logMode);
+    QFETCH(int, logOwner);
+    QFETCH(int, earlierMode);
+    QFETCH(int, copyMode);
+    if (logOwner >= 0 && ::geteuid() != 0)
+        QSKIP("giving a log to another user needs root");
+    const QString path = write(QStringLiteral("quarnel.txt"), kLog);
+    const QByteArray log = QFile::encodeName(path);
+    const QByteArray output = QFile::encodeName(m_dir->filePath(QStringLiteral("quarnel_adjusted.txt")));
+    QCOMPARE(::chmod(log.constData(), mode_t(logMode)), 0);
+    if (logOwner >= 0)
+        QCOMPARE(::chown(log.constData(), uid_t(logOwner), gid_t(logOwner)), 0);
+    if (earlierMode >= 0) {
+        write(QStringLiteral("quarnel_adjusted.txt"), "earlier");
+        QCOMPARE(::chmod(output.constData(), mode_t(earlierMode)), 0);
+    }
+    const mode_t mask = ::umask(022);
+    ScriptedAnswers answers;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+    ::umask(mask);
+
+    QCOMPARE(int(outcome.result), int(RunResult::Created));
+    struct stat status;
+    QCOMPARE(::stat(output.constData(), &status), 0);
+    QCOMPARE(int(status.st_mode & 07777), copyMode);
+    QCOMPARE(int(status.st_uid), logOwner >= 0 ? logOwner : int(::geteuid()));
+    if (logOwner >= 0)
+        QCOMPARE(int(status.st_gid), logOwner);
+    QCOMPARE(readCopy(outcome.outputPath), kAdjusted);
+}
+
+// A link at the copy's place is replaced only as the copy takes its place:
+// a run that ends without a copy leaves it, and where it leads, as it was.
+void TestUnixFiles::failedRunKeepsTheLinkAtTheCopysPlace()
+{
+    const QString path = write(QStringLiteral("quarnel.txt"), "not\na log\n");
+    const QString target = write(QStringLiteral("notes.txt"), "notes");
+    const QString output = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
+    QVERIFY(QFile::link(target, output));
+    ScriptedAnswers answers;
+    answers.proceed = false;
+
+    const RunOutcome outcome = adjustLog(path, answers);
+
+    QCOMPARE(int(outcome.result), int(RunResult::AbortedAtHeader));
+    QCOMPARE(QFileInfo(output).symLinkTarget(), target);
+    QCOMPARE(readBytes(target), QByteArray("notes"));
+    QCOMPARE(testsupport::entries(m_dir->path()),
+             QStringList({QStringLiteral("notes.txt"), QStringLiteral("quarnel.txt"),
+                          QStringLiteral("quarnel_adjusted.txt")}));
+}
+
+// Any copy whose name fits its file system is made, and made again in the
+// place of the first: the file it is written in beside it has a short name
+// of its own. A copy whose name cannot be is refused before the log is read.
+void TestUnixFiles::longNames_data()
+{
+    QTest::addColumn<int>("nameBytes"); // the log's
+    QTest::addColumn<bool>("made");
+    QTest::newRow("copy's name just fits") << 246 << true;
+    QTest::newRow("copy's name one too long") << 247 << false;
+    QTest::newRow("log's name as long as can be") << 255 << false;
+}
+
+void TestUnixFiles::longNames()
+{
+    QFETCH(int, nameBytes);
+    QFETCH(bool, made);
+    const QString name = QString(nameBytes - 4, QLatin1Char('q')) + QStringLiteral(".txt");
+    const QString path = write(name, kLog);
+
+    for (int run = 0; run < 2; ++run) {
+        StoppingAnswers answers(1 << 30);
+        const RunOutcome outcome = adjustLog(path, answers);
+        if (made) {
+            QCOMPARE(int(outcome.result), int(RunResult::Created));
+            QCOMPARE(readCopy(outcome.outputPath), kAdjusted);
+            QCOMPARE(answers.asked.size(), run); // the second time, the first copy is there
+        } else {
+            QCOMPARE(int(outcome.result), int(RunResult::OutputUnopenable));
+            QCOMPARE(outcome.reason, qt_error_string(ENAMETOOLONG));
+            QCOMPARE(answers.stopChecks, 0); // no byte of the log read
+        }
+    }
+    QCOMPARE(testsupport::entries(m_dir->path()).size(), made ? 2 : 1);
 }
 
 // A name that leads to a device, to a pipe that is no FIFO in a folder or to

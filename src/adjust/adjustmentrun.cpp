@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <string_view>
 #include <thread>
 #include <vector>
@@ -153,7 +154,7 @@ private:
     {
         return hasHeader || m_questions.adjustUnrecognisedFile(m_inputName);
     }
-    RunResult finish(bool isHeaderLine);
+    RunResult finish(bool headerMissing);
     RunResult copyLine(const char *begin, const char *end);
     RunResult copyLongLine(bool isHeaderLine, bool *wasEnd);
     RunResult finishPlannedCopy(PlannedLineCopy &copy);
@@ -191,7 +192,7 @@ RunResult Run::copyAll()
         case LogReader::Next::LineTooLong:
             return RunResult::LineTooLong;
         case LogReader::Next::End:
-            return finish(isHeaderLine);
+            return finish(m_tally.lines <= 1);
         case LogReader::Next::Line:
             if (isHeaderLine && !headerAccepted(hasLogHeader(begin, end)))
                 return RunResult::AbortedAtHeader;
@@ -201,7 +202,7 @@ RunResult Run::copyAll()
             bool wasEnd = false;
             result = copyLongLine(isHeaderLine, &wasEnd);
             if (wasEnd)
-                return finish(isHeaderLine);
+                return finish(m_tally.lines <= 1);
             break;
         }
         }
@@ -215,11 +216,13 @@ RunResult Run::copyAll()
     }
 }
 
-RunResult Run::finish(bool isHeaderLine)
+// `headerMissing`: the log ended before its second line, which an empty
+// log, as a copy cut short leaves it, does too.
+RunResult Run::finish(bool headerMissing)
 {
     // The second thread is done: let it go while it is still awake.
     m_blocks.reset();
-    if (isHeaderLine && !headerAccepted(false))
+    if (headerMissing && !headerAccepted(false))
         return RunResult::AbortedAtHeader;
     if (m_tracing)
         traceLine(nullptr, 0);
@@ -380,8 +383,9 @@ RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, co
 {
     QString problem;
     qint64 size = -1;
+    LogRights rights;
     const std::unique_ptr<QIODevice> input =
-        openInput(inputPath, [&questions] { return questions.stopRequested(); }, &size, &problem);
+        openInput(inputPath, [&questions] { return questions.stopRequested(); }, &size, &problem, &rights);
     if (!input) {
         if (questions.stopRequested())
             return {RunResult::Cancelled, QString()};
@@ -391,21 +395,18 @@ RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, co
     const QString outputPath = adjustedPath(inputPath);
     // Where the copy really goes, whatever links and ".." lead there: the
     // temporary file is made beside it.
-    const QString copyPath = resolvedCopyPath(outputPath);
-    problem = refusedCopyFolder(copyPath);
-    if (!problem.isEmpty())
+    CopyPlace place;
+    place.path = resolvedCopyPath(outputPath);
+    place.log = rights;
+    problem = refusedCopyFolder(place.path);
+    if (!problem.isEmpty() || !findOccupant(place.path, &place.agreed, &problem))
         return {RunResult::OutputUnopenable, outputPath, problem};
-    const CopyOccupant occupant = occupantOf(copyPath);
-    if (occupant != CopyOccupant::None) {
-        if (!questions.replaceExistingCopy(outputPath))
-            return {questions.stopRequested() ? RunResult::Cancelled : RunResult::OverwriteDeclined, outputPath};
-        // The copy would be written through a link to wherever it points,
-        // possibly the input itself: replace the link, never its target.
-        if (occupant == CopyOccupant::Link && !QFile::remove(copyPath))
-            return {RunResult::OutputUnopenable, outputPath, QStringLiteral("cannot remove the link")};
-    }
+    // A link there is replaced itself, never written through to wherever
+    // it points (possibly the input), and only as the copy takes its place.
+    if (place.agreed.kind != CopyOccupant::None && !questions.replaceExistingCopy(outputPath))
+        return {questions.stopRequested() ? RunResult::Cancelled : RunResult::OverwriteDeclined, outputPath};
 
-    *output = createCopyFile(copyPath, occupant == CopyOccupant::Entry, &problem);
+    *output = createCopyFile(place, &problem);
     if (!*output)
         return {RunResult::OutputUnopenable, outputPath, problem};
 
@@ -417,10 +418,28 @@ RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, co
 // Puts the copy in `output` in its place.
 RunOutcome place(CopyFile &output, const RunOutcome &made)
 {
-    const QString problem = output.commit();
-    if (!problem.isEmpty())
-        return {RunResult::WriteFailed, made.outputPath, problem};
-    return made;
+    QString problem;
+    switch (output.commit(&problem)) {
+    case CopyFile::Placed:
+        return made;
+    case CopyFile::PlaceTaken:
+        return {RunResult::CopyAppeared, made.outputPath};
+    case CopyFile::Failed:
+        break;
+    }
+    return {RunResult::WriteFailed, made.outputPath, problem};
+}
+
+// Runs `run`, or fails it where memory runs out: one log too many for the
+// memory at hand does not bring down the batch or the window around it.
+template<class Run>
+RunOutcome withinMemory(Run run)
+{
+    try {
+        return run();
+    } catch (const std::bad_alloc &) {
+        return {RunResult::OutOfMemory, QString()};
+    }
 }
 
 } // namespace
@@ -435,24 +454,33 @@ PreparedCopy::~PreparedCopy() = default;
 RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
                      const RunLimits &limits)
 {
-    std::unique_ptr<CopyFile> output;
-    // Made durable as it takes its place.
-    const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
-    if (made.result != RunResult::Created)
-        return made;
-    if (questions.stopRequested())
-        return {RunResult::Cancelled, made.outputPath};
-    return place(*output, made);
+    return withinMemory([&]() -> RunOutcome {
+        std::unique_ptr<CopyFile> output;
+        // Made durable as it takes its place.
+        const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
+        if (made.result != RunResult::Created)
+            return made;
+        if (questions.stopRequested())
+            return {RunResult::Cancelled, made.outputPath};
+        const RunOutcome placed = place(*output, made);
+        if (placed.result != RunResult::Created)
+            return placed;
+        // Said to be created only once its name is on disk too.
+        const QString problem = syncFolderOf(resolvedCopyPath(made.outputPath));
+        return problem.isEmpty() ? placed : RunOutcome{RunResult::WriteFailed, made.outputPath, problem};
+    });
 }
 
 RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
                        std::unique_ptr<PreparedCopy> *prepared, const RunLimits &limits)
 {
-    std::unique_ptr<CopyFile> output;
-    const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
-    if (made.result == RunResult::Created)
-        prepared->reset(new PreparedCopy(std::move(output), made));
-    return made;
+    return withinMemory([&]() -> RunOutcome {
+        std::unique_ptr<CopyFile> output;
+        const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
+        if (made.result == RunResult::Created)
+            prepared->reset(new PreparedCopy(std::move(output), made));
+        return made;
+    });
 }
 
 QString makeDurable(PreparedCopy &prepared)
@@ -468,8 +496,10 @@ RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared)
 RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,
                         AdjustmentQuestions &questions, const RunLimits &limits)
 {
-    return copyBetween(input, input.isSequential() ? -1 : input.size(), output, false, inputName, questions,
-                       limits);
+    return withinMemory([&] {
+        return copyBetween(input, input.isSequential() ? -1 : input.size(), output, false, inputName, questions,
+                           limits);
+    });
 }
 
 QString statusText(const RunOutcome &outcome)
@@ -490,6 +520,11 @@ QString statusText(const RunOutcome &outcome)
         return QStringLiteral("Cannot write output file (%1)").arg(outcome.reason);
     case RunResult::AbortedAtHeader:
         return QStringLiteral("File adjustment aborted");
+    case RunResult::CopyAppeared:
+        return QStringLiteral("%1 appeared while the copy was made; it was left as it is")
+            .arg(QDir::toNativeSeparators(outcome.outputPath));
+    case RunResult::OutOfMemory:
+        return QStringLiteral("Cannot adjust file (out of memory)");
     case RunResult::OverwriteDeclined:
     case RunResult::Cancelled:
         break;

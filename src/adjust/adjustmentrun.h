@@ -45,8 +45,10 @@ enum class RunResult {
     WriteFailed,
     AbortedAtHeader,
     OverwriteDeclined,
-    LineTooLong, // a line to hold whole, from a source read once, passed the limit
-    Cancelled,   // stopRequested() said so
+    LineTooLong,  // a line to hold whole, from a source read once, passed the limit
+    Cancelled,    // stopRequested() said so
+    CopyAppeared, // a file came to stand where the copy goes, and was left as it is
+    OutOfMemory,
 };
 
 struct RunOutcome
@@ -124,7 +126,10 @@ RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
 // when that fails.
 QString makeDurable(PreparedCopy &prepared);
 
-// Puts a prepared copy in its place; the outcome of the whole run.
+// Puts a prepared copy in its place; the outcome of the whole run. Its name
+// is on disk once its folder is synced (syncFolderOf() on its output path),
+// which the batch command does once for all the copies of a folder that it
+// puts in place together.
 RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared);
 
 // The same between two devices opened already, for standard input and

@@ -9,12 +9,16 @@
 #ifdef Q_OS_UNIX
 #include <atomic>
 #include <cerrno>
+#include <cstdio>
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
 #else
+#include <QCoreApplication>
 #include <QSaveFile>
+
+#include <atomic>
 #endif
 
 namespace quarnel {
@@ -58,50 +62,135 @@ private:
     bool *const m_synced;
 };
 
-// `path` and a dot and six random letters, for a name of its own.
-QByteArray temporaryName(const QByteArray &path)
+// A name of its own beside the copy in `folder`: short and of one length
+// whatever the copy's (any copy whose name fits can be made and replaced),
+// and hidden, as a file that is not for the user.
+QByteArray temporaryName(const QByteArray &folder)
 {
     static const char letters[] = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
     thread_local std::mt19937 random{std::random_device{}()};
-    QByteArray name = path + '.';
+    QByteArray name = folder + "/.quarnel-";
     for (int i = 0; i < 6; ++i)
         name += letters[random() % (sizeof letters - 1)];
     return name;
 }
 
+QByteArray folderBytes(const QByteArray &path)
+{
+    const int slash = int(path.lastIndexOf('/'));
+    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
+}
+
+// How a file made without a name (O_TMPFILE) gets one.
+enum class Naming { Unknown, ByDescriptor, ThroughProc, Impossible };
+std::atomic<Naming> naming{Naming::Unknown};
+
+// Finds out, with the first such file, `fd` in `folder`, how files without
+// a name can be given one here: by the descriptor itself (Linux 6.10 on, or
+// a process that may read any folder), else through /proc (missing in many
+// chroots and containers), else not at all. Asking to link the file to the
+// folder's own name makes nothing: allowed, it says that name exists.
+Naming namingOf(int fd, const QByteArray &folder)
+{
+    Naming found = naming.load(std::memory_order_relaxed);
+    if (found != Naming::Unknown)
+        return found;
+    if (::linkat(fd, "", AT_FDCWD, folder.constData(), AT_EMPTY_PATH) != 0 && errno == EEXIST)
+        found = Naming::ByDescriptor;
+    else
+        found = ::access("/proc/self/fd", X_OK) == 0 ? Naming::ThroughProc : Naming::Impossible;
+    naming.store(found, std::memory_order_relaxed);
+    return found;
+}
+
 // Gives the file without a name open at `fd` the name `name`, as linkat()
-// does. By the descriptor itself where the system allows it (Linux 6.10 on,
-// or a process that may read any folder); else through /proc, which costs
-// a walk through it each time.
+// does; never in the place of another.
 int nameFile(int fd, const QByteArray &name)
 {
-    static std::atomic<bool> byDescriptor{true};
-    if (byDescriptor.load(std::memory_order_relaxed)) {
-        if (::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH) == 0)
-            return 0;
-        if (errno != ENOENT && errno != EPERM)
-            return -1;
-        // Not allowed here (or the folder is gone, which the other way says too).
-        byDescriptor.store(false, std::memory_order_relaxed);
-    }
+    if (naming.load(std::memory_order_relaxed) == Naming::ByDescriptor)
+        return ::linkat(fd, "", AT_FDCWD, name.constData(), AT_EMPTY_PATH);
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(fd);
     return ::linkat(AT_FDCWD, self.constData(), AT_FDCWD, name.constData(), AT_SYMLINK_FOLLOW);
 }
 
-// A file without a name until it is committed (O_TMPFILE, given one by
-// its descriptor or through /proc): a program stopped in the middle, even
-// killed, leaves no half-made copy lying about. Elsewhere, a file of its
-// own name beside the copy, removed if the copy is dropped. A copy that is made durable
-// ahead of its commit is not flushed again as it takes its place: the
-// toolkit's QSaveFile would, which makes the batch command, which puts its
-// copies in their places one after another, wait for the disk once more for
-// each.
+// Gives the file at `from` the free name `to`, never in the place of
+// another: EEXIST where one stands there.
+int renameToFreeName(const QByteArray &from, const QByteArray &to)
+{
+#ifdef RENAME_NOREPLACE
+    if (::renameat2(AT_FDCWD, from.constData(), AT_FDCWD, to.constData(), RENAME_NOREPLACE) == 0)
+        return 0;
+    if (errno != EINVAL && errno != ENOSYS)
+        return -1;
+#endif
+    // A file system that cannot refuse to replace: asked just before.
+    struct stat status;
+    if (::lstat(to.constData(), &status) == 0) {
+        errno = EEXIST;
+        return -1;
+    }
+    return ::rename(from.constData(), to.constData());
+}
+
+// A change of owner or permissions that a file system which keeps none
+// (FAT and exFAT, through FUSE or not) refuses.
+bool unsupportedHere(int error)
+{
+    return error == ENOSYS || error == EOPNOTSUPP || error == ENOTSUP || error == EPERM;
+}
+
+// The read rights that a copy owned by `owner` and `group` may have: none
+// that the log does not give the same people. Whoever owns the copy but
+// not the log could read the log, or the run would not have its bytes.
+mode_t readableAsTheLog(const LogRights &log, uid_t owner, gid_t group)
+{
+    if (!log.known)
+        return 0444;
+    const mode_t others = log.mode & S_IROTH;
+    const mode_t inGroup = group == log.group ? log.mode & S_IRGRP : others << 3;
+    const mode_t byOwner = owner == log.owner ? log.mode & S_IRUSR : S_IRUSR;
+    return others | inGroup | byOwner;
+}
+
+// Gives the copy file at `fd` its owner and permissions (see createCopyFile()).
+QString setRights(int fd, const CopyPlace &place)
+{
+    struct stat now;
+    if (::fstat(fd, &now) != 0)
+        return qt_error_string(errno);
+    const LogRights &log = place.log;
+    if (log.known && ::geteuid() == 0 && (now.st_uid != log.owner || now.st_gid != log.group)) {
+        if (::fchown(fd, log.owner, log.group) == 0) {
+            now.st_uid = log.owner;
+            now.st_gid = log.group;
+        } else if (!unsupportedHere(errno)) {
+            return qt_error_string(errno);
+        }
+    }
+    const mode_t base = (place.agreed.kind == CopyOccupant::Entry ? place.agreed.mode : now.st_mode) & 0777;
+    const mode_t readable = readableAsTheLog(log, now.st_uid, now.st_gid);
+    const mode_t wanted = (base & ~mode_t(0444)) | (base & readable);
+    if ((now.st_mode & 07777) == wanted || ::fchmod(fd, wanted) == 0)
+        return QString();
+    // Where permissions cannot be changed, the file system gives every file
+    // the same (the log's as well): skipped, unless the copy would give more.
+    const bool givesNoMore = (now.st_mode & 07000) == 0 && (now.st_mode & 0444 & ~readable) == 0;
+    return unsupportedHere(errno) && givesNoMore ? QString() : qt_error_string(errno);
+}
+
+// A file without a name until it is committed (O_TMPFILE): a program stopped
+// in the middle, even killed, leaves no half-made copy lying about.
+// Elsewhere, a file of its own name beside the copy, removed if the copy is
+// dropped. A copy that is made durable ahead of its commit is not flushed
+// again as it takes its place: the toolkit's QSaveFile would, which makes
+// the batch command, which puts its copies in their places one after
+// another, wait for the disk once more for each.
 class UnixCopyFile : public CopyFile
 {
 public:
-    UnixCopyFile(int fd, const QByteArray &copyPath, const QByteArray &temporaryPath, bool replacing)
-        : m_fd(fd), m_copyPath(copyPath), m_temporaryPath(temporaryPath), m_replacing(replacing),
-          m_writer(fd, &m_synced)
+    UnixCopyFile(int fd, const CopyPlace &place, const QByteArray &temporaryPath)
+        : m_fd(fd), m_copyPath(QFile::encodeName(place.path)), m_temporaryPath(temporaryPath),
+          m_agreed(place.agreed), m_writer(fd, &m_synced)
     {
         m_writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -115,15 +204,22 @@ public:
 
     QIODevice &device() override { return m_writer; }
     QString syncAhead() override { return sync(); }
-    QString commit() override;
+    Commit commit(QString *problem) override;
 
 private:
     QString sync();
+    Commit takeFreeName(QString *problem);
+    Commit replaceAgreedEntry(QString *problem);
+    Commit failed(QString *problem)
+    {
+        *problem = qt_error_string(errno);
+        return Failed;
+    }
 
     const int m_fd;
     const QByteArray m_copyPath;
     QByteArray m_temporaryPath; // empty while it has no name
-    const bool m_replacing;     // an earlier copy stood there when it was made
+    const CopyOccupant m_agreed;
     bool m_synced = true;
     bool m_committed = false;
     DescriptorWriter m_writer;
@@ -143,62 +239,93 @@ QString UnixCopyFile::sync()
     return QString();
 }
 
-QString UnixCopyFile::commit()
+CopyFile::Commit UnixCopyFile::commit(QString *problem)
 {
-    QString problem = sync();
-    if (!problem.isEmpty())
-        return problem;
-    // Nothing to replace: the copy's own name at once, which no other file
-    // can have taken meanwhile (a link never replaces what stands there).
-    if (m_temporaryPath.isEmpty() && !m_replacing) {
-        if (nameFile(m_fd, m_copyPath) == 0) {
-            m_committed = true;
-            return QString();
-        }
-        if (errno != EEXIST)
-            return qt_error_string(errno);
-    }
-    // A name of its own first, then in the place of what stands there: a
-    // link cannot take the place of a file.
+    *problem = sync();
+    if (!problem->isEmpty())
+        return Failed;
+    if (m_agreed.kind == CopyOccupant::None)
+        return takeFreeName(problem);
+    // The entry agreed on, if it is still the one there: checked as the
+    // copy takes its place, not when the question was asked.
+    struct stat now;
+    if (::lstat(m_copyPath.constData(), &now) != 0)
+        return errno == ENOENT ? takeFreeName(problem) : failed(problem);
+    if (m_agreed.identity != identityOf(now))
+        return PlaceTaken;
+    return replaceAgreedEntry(problem);
+}
+
+// Where nothing stood: the copy's own name, which no file that came
+// meanwhile loses (a link or a rename that may not replace).
+CopyFile::Commit UnixCopyFile::takeFreeName(QString *problem)
+{
+    const int result = m_temporaryPath.isEmpty() ? nameFile(m_fd, m_copyPath)
+                                                 : renameToFreeName(m_temporaryPath, m_copyPath);
+    if (result != 0)
+        return errno == EEXIST ? PlaceTaken : failed(problem);
+    m_committed = true;
+    return Placed;
+}
+
+// A name of its own first, then in the place of the entry agreed on (a
+// link, never where it leads): a file without a name cannot take the
+// place of another.
+CopyFile::Commit UnixCopyFile::replaceAgreedEntry(QString *problem)
+{
     for (int attempt = 0; m_temporaryPath.isEmpty(); ++attempt) {
-        const QByteArray name = temporaryName(m_copyPath);
+        const QByteArray name = temporaryName(folderBytes(m_copyPath));
         if (nameFile(m_fd, name) == 0)
             m_temporaryPath = name;
         else if (errno != EEXIST || attempt == 100)
-            return qt_error_string(errno);
+            return failed(problem);
     }
     if (::rename(m_temporaryPath.constData(), m_copyPath.constData()) != 0)
-        return qt_error_string(errno);
+        return failed(problem);
     m_committed = true;
-    return QString();
+    return Placed;
+}
+
+// A file without a name in `folder`, where one can be named later; else -1.
+int openUnnamed(const QByteArray &folder, mode_t mode)
+{
+    if (naming.load(std::memory_order_relaxed) == Naming::Impossible)
+        return -1;
+    const int fd = ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, mode);
+    if (fd >= 0 && namingOf(fd, folder) == Naming::Impossible) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
 }
 
 } // namespace
 
-std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool replacing, QString *problem)
+std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *problem)
 {
-    const QByteArray path = QFile::encodeName(copyPath);
-    // The earlier copy, if any: as QSaveFile does, the new one keeps its
-    // permissions, and one that may not be written is not replaced.
-    struct stat earlier;
-    replacing = replacing && ::stat(path.constData(), &earlier) == 0;
-    if (replacing && S_ISDIR(earlier.st_mode)) {
+    const QByteArray path = QFile::encodeName(place.path);
+    if (place.agreed.isFolder) {
         *problem = QLatin1String(kFolderInTheWay);
         return nullptr;
     }
-    if (replacing && ::access(path.constData(), W_OK) != 0) {
+    // As QSaveFile does, an earlier copy that may not be written is not
+    // replaced.
+    if (place.agreed.kind == CopyOccupant::Entry && ::access(path.constData(), W_OK) != 0) {
         *problem = QStringLiteral("the earlier copy may not be written: %1").arg(qt_error_string(errno));
         return nullptr;
     }
-    const int slash = int(path.lastIndexOf('/'));
-    const QByteArray folder = slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-    static const bool canName = ::access("/proc/self/fd", X_OK) == 0;
-    int fd = canName ? ::open(folder.constData(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666) : -1;
+    // A new copy as any new file (the umask applies), as the log's rights
+    // most likely allow already; one that replaces another, private until
+    // it gets the earlier copy's permissions. setRights() sees to the rest.
+    const mode_t mode = place.agreed.kind == CopyOccupant::Entry
+                            ? 0600
+                            : 0666 & (~mode_t(0444) | readableAsTheLog(place.log, ::geteuid(), place.log.group));
+    const QByteArray folder = folderBytes(path);
+    int fd = openUnnamed(folder, mode);
     QByteArray temporaryPath;
-    // Where a file without a name cannot be had, one with a name.
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
-        temporaryPath = temporaryName(path);
-        fd = ::open(temporaryPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, 0666);
+        temporaryPath = temporaryName(folder);
+        fd = ::open(temporaryPath.constData(), O_CREAT | O_EXCL | O_WRONLY | O_CLOEXEC, mode);
         if (fd < 0 && errno != EEXIST)
             break;
     }
@@ -206,25 +333,42 @@ std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool replacing
         *problem = qt_error_string(errno);
         return nullptr;
     }
-    if (replacing && ::fchmod(fd, earlier.st_mode & 07777) != 0) {
-        *problem = qt_error_string(errno);
-        ::close(fd);
-        if (!temporaryPath.isEmpty())
-            ::unlink(temporaryPath.constData());
+    std::unique_ptr<UnixCopyFile> file(new UnixCopyFile(fd, place, temporaryPath));
+    *problem = setRights(fd, place);
+    if (!problem->isEmpty())
         return nullptr;
-    }
-    return std::unique_ptr<CopyFile>(new UnixCopyFile(fd, path, temporaryPath, replacing));
+    return file;
 }
 
 #else
 
 namespace {
 
+// A hidden name of its own beside `path`, free when asked.
+QString hiddenNameBeside(const QString &path)
+{
+    const QString folder = folderOf(path);
+    for (int i = 0;; ++i) {
+        static std::atomic<unsigned> counter{0};
+        const unsigned number = unsigned(QCoreApplication::applicationPid()) * 7919u + ++counter;
+        const QString name = QStringLiteral("%1/.quarnel-%2").arg(folder).arg(number % 2176782336u, 6, 36, QLatin1Char('0'));
+        if (!QFileInfo::exists(name) || i == 100)
+            return name;
+    }
+}
+
 // The toolkit's QSaveFile, after the earlier copy is free to be replaced.
+// QSaveFile writes through a link to where it leads: where a link stands
+// at the copy's place, the copy is saved under a hidden name, and takes the
+// link's place only as it is committed.
 class SaveFileCopy : public CopyFile
 {
 public:
-    explicit SaveFileCopy(const QString &copyPath) : m_file(copyPath), m_copyPath(copyPath) {}
+    explicit SaveFileCopy(const CopyPlace &place)
+        : m_savedAs(place.agreed.kind == CopyOccupant::Link ? hiddenNameBeside(place.path) : place.path),
+          m_file(m_savedAs), m_place(place)
+    {
+    }
 
     bool open(QString *problem)
     {
@@ -232,7 +376,7 @@ public:
         // write that fails part way says why when it is tried again.
         if (m_file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
             return true;
-        *problem = QFileInfo(m_copyPath).isDir() ? QLatin1String(kFolderInTheWay) : m_file.errorString();
+        *problem = QFileInfo(m_place.path).isDir() ? QLatin1String(kFolderInTheWay) : m_file.errorString();
         return false;
     }
     QIODevice &device() override { return m_file; }
@@ -240,28 +384,58 @@ public:
     // server flushes one file at a time whichever thread asks: a flush of
     // its own ahead would only double the wait.
     QString syncAhead() override { return m_file.flush() ? QString() : m_file.errorString(); }
-    QString commit() override
+    Commit commit(QString *problem) override
     {
-        // The earlier copy may be held for a moment by another program.
-        const QString held = waitUntilReplaceable(m_copyPath);
-        if (!held.isEmpty()) {
-            m_file.cancelWriting();
-            m_file.commit(); // only removes what was written
-            return held;
+        // QSaveFile replaces whatever stands there: only the entry agreed
+        // on, or none, may, checked as the copy takes its place.
+        const FileIdentity now = identityOf(m_place.path);
+        const bool occupied = now != FileIdentity() || QFileInfo::exists(m_place.path)
+                              || QFileInfo(m_place.path).isSymLink();
+        if (occupied && (m_place.agreed.kind == CopyOccupant::None || now != m_place.agreed.identity)) {
+            drop();
+            return PlaceTaken;
         }
-        return m_file.commit() ? QString() : m_file.errorString();
+        // The earlier copy may be held for a moment by another program.
+        *problem = occupied && m_savedAs == m_place.path ? waitUntilReplaceable(m_place.path) : QString();
+        if (!problem->isEmpty()) {
+            drop();
+            return Failed;
+        }
+        if (!m_file.commit()) {
+            *problem = m_file.errorString();
+            return Failed;
+        }
+        return m_savedAs == m_place.path ? Placed : replaceLink(problem);
     }
 
 private:
+    void drop()
+    {
+        m_file.cancelWriting();
+        m_file.commit(); // only removes what was written
+    }
+    Commit replaceLink(QString *problem)
+    {
+        QFile saved(m_savedAs);
+        if (QFile::exists(m_place.path) || QFileInfo(m_place.path).isSymLink())
+            QFile::remove(m_place.path);
+        if (saved.rename(m_place.path))
+            return Placed;
+        *problem = saved.errorString();
+        saved.remove();
+        return Failed;
+    }
+
+    const QString m_savedAs;
     QSaveFile m_file;
-    const QString m_copyPath;
+    const CopyPlace m_place;
 };
 
 } // namespace
 
-std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool, QString *problem)
+std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *problem)
 {
-    std::unique_ptr<SaveFileCopy> file(new SaveFileCopy(copyPath));
+    std::unique_ptr<SaveFileCopy> file(new SaveFileCopy(place));
     if (!file->open(problem))
         return nullptr;
     return file;

@@ -1,6 +1,8 @@
 #ifndef QUARNEL_COPYFILE_H
 #define QUARNEL_COPYFILE_H
 
+#include "fileaccess.h"
+
 #include <QString>
 
 #include <memory>
@@ -26,14 +28,28 @@ public:
     // again (Windows).
     virtual QString syncAhead() = 0;
     // Makes it durable, where that is not done yet, and puts it in its
-    // place; the system's words when that fails.
-    virtual QString commit() = 0;
+    // place, where nothing stands or the very entry that the user agreed to
+    // replace: PlaceTaken where another stands there now, which is left as
+    // it is. Failed with the system's words in `problem`. The name reaches
+    // the disk with its folder's: syncFolderOf().
+    enum Commit { Placed, PlaceTaken, Failed };
+    virtual Commit commit(QString *problem) = 0;
 };
 
-// The copy file for the copy at `copyPath` (its folder as the system finds
-// it), which `replacing` says an earlier copy stands at; or null with the
-// reason in `problem`.
-std::unique_ptr<CopyFile> createCopyFile(const QString &copyPath, bool replacing, QString *problem);
+// Where a copy goes, and what it may replace there.
+struct CopyPlace
+{
+    QString path;          // its folder as the system finds it
+    CopyOccupant agreed;   // the entry the user agreed to replace; None: the name must be free
+    LogRights log;         // nobody may read the copy who cannot read the log
+};
+
+// The copy file for the copy at `place`, or null with the reason in
+// `problem`. Its permissions are those of the earlier copy that it
+// replaces, else those of any new file, less the right to read it of
+// anyone who may not read the log, and never set-user-ID, set-group-ID or
+// sticky. Made by root, it belongs to the log's owner and group.
+std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *problem);
 
 } // namespace quarnel
 

@@ -3,6 +3,8 @@
 #include <QDir>
 #include <QFileInfo>
 
+#include <algorithm>
+
 #ifdef Q_OS_UNIX
 #include <cerrno>
 #include <climits>
@@ -13,7 +15,6 @@
 #include <sys/statfs.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <initializer_list>
 #include <vector>
 #endif
@@ -34,16 +35,18 @@ const char kUseStandardInput[] = "; to adjust standard input, give - as the file
 
 } // namespace
 
+QString folderOf(const QString &path)
+{
+    int slash = int(path.lastIndexOf(QLatin1Char('/')));
+#ifdef Q_OS_WIN
+    slash = std::max(slash, int(path.lastIndexOf(QLatin1Char('\\'))));
+#endif
+    return slash < 0 ? QStringLiteral(".") : slash == 0 ? path.left(1) : path.left(slash);
+}
+
 #ifdef Q_OS_UNIX
 
 namespace {
-
-// The folder that `path` names a file in: where its copy goes.
-QString folderOf(const QString &path)
-{
-    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-    return slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-}
 
 // How often a wait for a pipe's writer asks whether to stop.
 constexpr int kPollMilliseconds = 100;
@@ -191,7 +194,7 @@ QString refusedKind(const struct stat &status, int fd)
 } // namespace
 
 std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop, qint64 *size,
-                                     QString *problem)
+                                     QString *problem, LogRights *rights)
 {
     // Without waiting, so that a FIFO is opened whether or not a writer is
     // there yet; the wait comes after, where it can be stopped.
@@ -207,6 +210,8 @@ std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &stop,
         return nullptr;
     }
     *size = S_ISREG(status.st_mode) ? qint64(status.st_size) : -1;
+    if (rights)
+        *rights = {true, quint32(status.st_mode & 07777), quint32(status.st_uid), quint32(status.st_gid)};
     if (S_ISFIFO(status.st_mode)) {
         // Waits for the writer, as a blocking open would, and reads it to
         // the end: a writer that comes and goes without writing leaves an
@@ -253,12 +258,45 @@ std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
     return output;
 }
 
-CopyOccupant occupantOf(const QString &path)
+FileIdentity identityOf(const struct stat &status)
 {
+    return {quint64(status.st_dev), quint64(status.st_ino),
+            qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
+}
+
+bool findOccupant(const QString &path, CopyOccupant *occupant, QString *problem)
+{
+    *occupant = CopyOccupant();
     struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0)
-        return CopyOccupant::None;
-    return S_ISLNK(status.st_mode) ? CopyOccupant::Link : CopyOccupant::Entry;
+    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
+        // A name its file system cannot hold is found out here, before the
+        // log is read, not as the copy is named at the end.
+        if (errno != ENAMETOOLONG)
+            return true;
+        *problem = qt_error_string(errno);
+        return false;
+    }
+    occupant->kind = S_ISLNK(status.st_mode) ? CopyOccupant::Link : CopyOccupant::Entry;
+    occupant->identity = identityOf(status);
+    occupant->mode = quint32(status.st_mode);
+    occupant->isFolder = S_ISDIR(status.st_mode);
+    return true;
+}
+
+QString syncFolderOf(const QString &path)
+{
+    const int fd = ::open(QFile::encodeName(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0)
+        return qt_error_string(errno);
+    int result;
+    do {
+        result = ::fsync(fd);
+    } while (result != 0 && errno == EINTR);
+    // A file system that cannot sync a folder (EINVAL) writes its names as
+    // it can; there is nothing more to wait for.
+    const int error = result != 0 && errno != EINVAL ? errno : 0;
+    ::close(fd);
+    return error != 0 ? qt_error_string(error) : QString();
 }
 
 QString resolvedCopyPath(const QString &outputPath)
@@ -344,7 +382,8 @@ HANDLE nativeHandle(const QFileDevice &file)
 
 } // namespace
 
-std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &, qint64 *size, QString *problem)
+std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &, qint64 *size, QString *problem,
+                                     LogRights *)
 {
     std::unique_ptr<QFile> input(new QFile(path));
     if (!input->open(QIODevice::ReadOnly)) {
@@ -393,10 +432,42 @@ std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
     return output;
 }
 
-CopyOccupant occupantOf(const QString &path)
+bool findOccupant(const QString &path, CopyOccupant *occupant, QString *)
 {
+    *occupant = CopyOccupant();
     const QFileInfo entry(path);
-    return entry.isSymLink() ? CopyOccupant::Link : entry.exists() ? CopyOccupant::Entry : CopyOccupant::None;
+    if (!entry.exists() && !entry.isSymLink())
+        return true;
+    occupant->kind = entry.isSymLink() ? CopyOccupant::Link : CopyOccupant::Entry;
+    occupant->isFolder = !entry.isSymLink() && entry.isDir();
+    occupant->identity = identityOf(path);
+    return true;
+}
+
+FileIdentity identityOf(const QString &path)
+{
+    const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), 0,
+                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                      OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT,
+                                      nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        return FileIdentity();
+    BY_HANDLE_FILE_INFORMATION information;
+    FileIdentity identity;
+    if (GetFileInformationByHandle(handle, &information)) {
+        identity.device = information.dwVolumeSerialNumber;
+        identity.file = (quint64(information.nFileIndexHigh) << 32) | information.nFileIndexLow;
+        identity.changed = qint64((quint64(information.ftLastWriteTime.dwHighDateTime) << 32)
+                                  | information.ftLastWriteTime.dwLowDateTime);
+    }
+    CloseHandle(handle);
+    return identity;
+}
+
+QString syncFolderOf(const QString &)
+{
+    return QString();
 }
 
 // Windows takes ".." in a path by its letters, before any link is followed:
