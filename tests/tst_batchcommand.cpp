@@ -8,8 +8,15 @@
 #include <csignal>
 #include <cstdio>
 
+#include "batch.h"
+#include "exfatmount.h"
+
 #ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #endif
 
 using testsupport::readBytes;
@@ -41,6 +48,38 @@ Result runBatch(const QStringList &arguments)
 #endif
     return result;
 }
+
+#ifdef Q_OS_UNIX
+// Runs the batch command with its standard output on `output` and SIGPIPE
+// ignored, as services run it; its exit status and standard error.
+Result runBatchInto(int output, const QStringList &arguments, const QString &errors)
+{
+    QList<QByteArray> words = {QByteArray(QUARNEL_BATCH_COMMAND)};
+    for (const QString &argument : arguments)
+        words << QFile::encodeName(argument);
+    std::vector<char *> argv;
+    for (QByteArray &word : words)
+        argv.push_back(word.data());
+    argv.push_back(nullptr);
+    const QByteArray errorFile = QFile::encodeName(errors);
+    Result result;
+    const pid_t child = ::fork();
+    if (child == 0) {
+        std::signal(SIGPIPE, SIG_IGN);
+        const int error = ::open(errorFile.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        ::dup2(output, STDOUT_FILENO);
+        ::dup2(error, STDERR_FILENO);
+        ::execv(argv[0], argv.data());
+        ::_exit(127);
+    }
+    int status = 0;
+    if (child < 0 || ::waitpid(child, &status, 0) != child || !WIFEXITED(status))
+        return result;
+    result.exitCode = WEXITSTATUS(status);
+    result.err = QString::fromLocal8Bit(testsupport::readBytes(errors));
+    return result;
+}
+#endif
 
 const QByteArray kForeign = "Some other file\nwith lines\n2\t20\t5\n";
 const QByteArray kLog = "Halcyra recorder\nConditions log\n2015-10-27 10:00\t20\t55\t1013\n";
@@ -88,6 +127,14 @@ private slots:
     void threadsEndCleanly();
     void stoppedMidwayReportsWhatItMade_data();
     void stoppedMidwayReportsWhatItMade();
+    void reportThatCannotBeWritten_data();
+    void reportThatCannotBeWritten();
+    void oneLinePerFileWhateverItsName();
+    void keepsAFileThatCameWhileTheLogWasRead();
+    void namesWithoutCaseAreOneFile_data();
+    void namesWithoutCaseAreOneFile();
+    void sameOutcomeOnAStickWhateverTheCase();
+    void reportsACopyOnceItsNameIsOnDisk();
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
@@ -224,6 +271,9 @@ void TestBatchCommand::refusesAndOverrides_data()
     QTest::newRow("foreign file adjusted") << "foreign" << QStringList{"--skip-header-check"} << 0 << "";
     QTest::newRow("force does not skip the check") << "foreign" << QStringList{"--force"} << 1
                                                    << "--skip-header-check";
+    // An empty log (a copy cut short) has no second line, as one line has none.
+    QTest::newRow("empty log refused") << "empty" << QStringList() << 1 << "--skip-header-check adjusts it anyway";
+    QTest::newRow("empty log adjusted") << "empty" << QStringList{"--skip-header-check"} << 0 << "";
 }
 
 void TestBatchCommand::refusesAndOverrides()
@@ -235,7 +285,7 @@ void TestBatchCommand::refusesAndOverrides()
     if (situation == QLatin1String("copy"))
         QVERIFY(writeBytes(m_copy, "earlier"));
     else
-        QVERIFY(writeBytes(m_log, kForeign));
+        QVERIFY(writeBytes(m_log, situation == QLatin1String("empty") ? QByteArray() : kForeign));
     const QByteArray before = readBytes(m_log);
 
     const Result result = runBatch(options << m_log);
@@ -289,6 +339,10 @@ void TestBatchCommand::explainsNameNotInSystemEncoding()
     QVERIFY(file);
     QCOMPARE(std::fwrite(log.constData(), 1, std::size_t(log.size()), file), std::size_t(log.size()));
     QCOMPARE(std::fclose(file), 0);
+    // The name as the system's encoding reads it, with U+FFFD for the byte,
+    // is another file's, which must not be taken for it.
+    const QString lookalike = m_dir->filePath(QStringLiteral("caf\ufffd.txt"));
+    QVERIFY(writeBytes(lookalike, log));
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
     process.start(QStringLiteral("/bin/sh"),
@@ -301,6 +355,7 @@ void TestBatchCommand::explainsNameNotInSystemEncoding()
     QVERIFY2(err.contains(QLatin1String(": Cannot open file (the name holds bytes that are not valid UTF-8")),
              qPrintable(err));
     QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("caf_adjusted.txt"))));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("caf\ufffd_adjusted.txt"))));
     QCOMPARE(std::remove(name.constData()), 0); // which the folder's clean-up cannot name
 #endif
 }
@@ -317,6 +372,10 @@ void TestBatchCommand::usage_data()
     QTest::newRow("no file") << QStringList() << 2 << "" << "quarnel-adjust: missing file operand";
     QTest::newRow("unknown option") << QStringList{"--bogus", "x.txt"} << 2 << ""
                                     << "quarnel-adjust: unknown option 'bogus'";
+    // Most likely a file's name: one option named, and how to give the name.
+    QTest::newRow("name that starts with a dash") << QStringList{"-x.txt"} << 2 << ""
+                                                  << "quarnel-adjust: unknown option 'x'\nTo adjust a file whose "
+                                                     "name starts with '-', put -- before it: quarnel-adjust -- -x.txt";
     QTest::newRow("no number of jobs") << QStringList{"-j", "none", "x.txt"} << 2 << ""
                                        << "quarnel-adjust: invalid number of jobs: 'none'";
     QTest::newRow("no jobs") << QStringList{"--jobs=0", "x.txt"} << 2 << ""
@@ -622,7 +681,247 @@ void TestBatchCommand::stoppedMidwayReportsWhatItMade()
     QVERIFY2(made.size() == 10, qPrintable(made.join(QLatin1Char(' ')) + QLatin1String(" | ")
                                            + QString::fromLocal8Bit(readBytes(m_dir->filePath(QStringLiteral("errors.txt"))))));
     if (signal != SIGKILL) // which cannot be caught, so the copies in hand stay half made
-        QCOMPARE(dir.entryList({QStringLiteral("*_adjusted.txt.*")}, QDir::Files | QDir::Hidden), QStringList());
+        QCOMPARE(dir.entryList({QStringLiteral(".quarnel-*")}, QDir::Files | QDir::Hidden), QStringList());
+#endif
+}
+
+// A report that cannot be written is an error, as coreutils has it: the
+// batch stops, says so, and ends with status 1.
+void TestBatchCommand::reportThatCannotBeWritten_data()
+{
+    QTest::addColumn<QString>("output");
+    QTest::addColumn<QString>("cause");
+#ifdef Q_OS_UNIX
+    QTest::newRow("full disk") << "/dev/full" << qt_error_string(ENOSPC);
+    QTest::newRow("reader gone, SIGPIPE ignored") << "pipe" << qt_error_string(EPIPE);
+#endif
+}
+
+void TestBatchCommand::reportThatCannotBeWritten()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a full device and an ignored SIGPIPE are Unix matters");
+#else
+    QFETCH(QString, output);
+    QFETCH(QString, cause);
+    int fd = -1;
+    if (output == QLatin1String("pipe")) {
+        int ends[2];
+        QCOMPARE(::pipe(ends), 0);
+        ::close(ends[0]); // nobody reads what is written
+        fd = ends[1];
+    } else {
+        fd = ::open(QFile::encodeName(output).constData(), O_WRONLY);
+    }
+    QVERIFY(fd >= 0);
+    QStringList logs;
+    for (int i = 0; i < 3; ++i) {
+        logs << m_dir->filePath(QStringLiteral("log%1.txt").arg(i));
+        QVERIFY(writeBytes(logs.last(), kLog));
+    }
+
+    const Result result = runBatchInto(fd, logs, m_dir->filePath(QStringLiteral("errors.txt")));
+    ::close(fd);
+
+    QCOMPARE(result.exitCode, 1);
+    QCOMPARE(result.err, program() + QLatin1String("write error: ") + cause + QLatin1Char('\n'));
+#endif
+}
+
+// A name that holds a line feed is quoted as coreutils quotes it, so that
+// one file is one line of the report.
+void TestBatchCommand::oneLinePerFileWhateverItsName()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("Windows names hold no control characters");
+#else
+    const QString odd = m_dir->filePath(QStringLiteral("a\nb.txt"));
+    QVERIFY(writeBytes(odd, kLog));
+    QVERIFY(writeBytes(m_dir->filePath(QStringLiteral("c\td.txt")), kForeign));
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(QStringLiteral(QUARNEL_BATCH_COMMAND),
+                  {QStringLiteral("a\nb.txt"), QStringLiteral("c\td.txt"), QStringLiteral("it's\n.txt")});
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardOutput()),
+             QStringLiteral("Created file 'a'$'\\n''b_adjusted.txt'\n"));
+    const QStringList errors = QString::fromLocal8Bit(process.readAllStandardError()).split(QLatin1Char('\n'));
+    QCOMPARE(errors.size(), 3);
+    QVERIFY2(errors.at(0).startsWith(program() + QStringLiteral("'c'$'\\t''d.txt': the second line")),
+             qPrintable(errors.at(0)));
+    QVERIFY2(errors.at(1).startsWith(program() + QStringLiteral("'it'\\''s'$'\\n''.txt': Cannot open file")),
+             qPrintable(errors.at(1)));
+    QCOMPARE(readBytes(m_dir->filePath(QStringLiteral("a\nb_adjusted.txt"))), kCopy);
+#endif
+}
+
+// Notes saved under the copy's name while the log is read were never
+// agreed to be replaced: they stay, and the batch says so. The log is a
+// FIFO, so that the notes come while it is being read.
+void TestBatchCommand::keepsAFileThatCameWhileTheLogWasRead()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("a log that comes slowly through a FIFO is a Unix matter");
+#else
+    const QString log = m_dir->filePath(QStringLiteral("f.txt"));
+    const QString copy = m_dir->filePath(QStringLiteral("f_adjusted.txt"));
+    QCOMPARE(mkfifo(QFile::encodeName(log).constData(), 0600), 0);
+    QProcess process;
+    process.start(QStringLiteral(QUARNEL_BATCH_COMMAND), {log});
+    QVERIFY(process.waitForStarted());
+    const int fifo = ::open(QFile::encodeName(log).constData(), O_WRONLY); // once the batch has it open
+    QVERIFY(fifo >= 0);
+    std::signal(SIGPIPE, SIG_IGN);
+    const QByteArray head = kLog.left(kLog.indexOf("2015"));
+    QCOMPARE(::write(fifo, head.constData(), std::size_t(head.size())), ssize_t(head.size()));
+    // Read, so the batch looked at the copy's place before it.
+    QTRY_VERIFY_WITH_TIMEOUT([fifo] {
+        int waiting = -1;
+        return ::ioctl(fifo, FIONREAD, &waiting) == 0 && waiting == 0;
+    }(), 30000);
+    QVERIFY(writeBytes(copy, "notes"));
+    const QByteArray rest = kLog.mid(head.size());
+    QCOMPARE(::write(fifo, rest.constData(), std::size_t(rest.size())), ssize_t(rest.size()));
+    ::close(fifo);
+    QVERIFY(process.waitForFinished(30000));
+
+    QCOMPARE(process.exitCode(), 1);
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardOutput()), QString());
+    QCOMPARE(QString::fromLocal8Bit(process.readAllStandardError()),
+             program() + log + QStringLiteral(": ") + copy
+                 + QStringLiteral(" appeared while the copy was made; it was left as it is\n"));
+    QCOMPARE(readBytes(copy), QByteArray("notes"));
+    QCOMPARE(testsupport::entries(m_dir->path()),
+             QStringList({QStringLiteral("f.txt"), QStringLiteral("f_adjusted.txt"), QStringLiteral("quarnel.txt")}));
+#endif
+}
+
+// In a folder that takes names without their case, names that differ only
+// in case are one file to the batch's keys, as the log, as its copy, and
+// through a link; elsewhere they are two.
+void TestBatchCommand::namesWithoutCaseAreOneFile_data()
+{
+    QTest::addColumn<bool>("ignoresCase");
+    QTest::newRow("folder that ignores case") << true;
+    QTest::newRow("folder that keeps case") << false;
+}
+
+void TestBatchCommand::namesWithoutCaseAreOneFile()
+{
+    QFETCH(bool, ignoresCase);
+    QStringList asked;
+    quarnel::TouchedPaths paths([&](const QString &folder) {
+        asked << folder;
+        return ignoresCase;
+    });
+    const QString folder = m_dir->path();
+    const QVector<quarnel::FileKey> upper = paths.of(folder + QStringLiteral("/Quarnel.txt"));
+    const QVector<quarnel::FileKey> lower = paths.of(folder + QStringLiteral("/quarnel.txt"));
+    const QVector<quarnel::FileKey> copy = paths.of(folder + QStringLiteral("/QUARNEL_ADJUSTED.TXT"));
+
+    QCOMPARE(upper.size(), 2); // its copy, then itself
+    QCOMPARE(upper.at(1) == lower.at(1), ignoresCase);
+    QCOMPARE(upper.at(0) == lower.at(0), ignoresCase);
+    QCOMPARE(copy.at(1) == lower.at(0), ignoresCase); // a log named as another's copy
+    QCOMPARE(asked, QStringList(folder)); // each folder asked once
+}
+
+// On a stick that takes names without their case, two names of one log
+// give the same report at every number of jobs.
+void TestBatchCommand::sameOutcomeOnAStickWhateverTheCase()
+{
+#ifndef Q_OS_UNIX
+    QSKIP("every Windows folder is covered by the keys' own test");
+#else
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    const testsupport::ExfatMount stick;
+    if (!stick.problem().isEmpty())
+        QSKIP(qPrintable(stick.problem()));
+    QVERIFY(quarnel::TouchedPaths::folderIgnoresCase(stick.path()));
+    const QString upper = stick.path() + QStringLiteral("/Quarnel.txt");
+    const QString lower = stick.path() + QStringLiteral("/quarnel.txt");
+    QVERIFY(writeBytes(lower, bigLog()));
+
+    QStringList reports;
+    for (const char *jobs : {"1", "4"}) {
+        QFile::remove(stick.path() + QStringLiteral("/quarnel_adjusted.txt"));
+        const Result result = runBatch({QStringLiteral("-j"), QLatin1String(jobs), upper, lower});
+        QCOMPARE(result.exitCode, 1);
+        reports << result.out + result.err;
+    }
+    QCOMPARE(reports.at(1), reports.at(0));
+    QVERIFY2(reports.at(0).contains(QLatin1String("already exists; --force replaces it")), qPrintable(reports.at(0)));
+#endif
+}
+
+// "Created" is said of a copy only once its name is on disk: the copy is
+// named, then its folder is synced, then the line is written, in that order
+// of calls to the system, on the thread that writes the report. One sync
+// serves every copy of the folder put in place before it.
+void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
+{
+#ifndef Q_OS_LINUX
+    QSKIP("the calls to the system are traced with strace");
+#else
+    const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
+    if (strace.isEmpty())
+        QSKIP("strace is not installed");
+    QStringList names = {QStringLiteral("quarnel.txt")};
+    for (int i = 0; i < 4; ++i) {
+        names << QStringLiteral("log%1.txt").arg(i);
+        QVERIFY(writeBytes(m_dir->filePath(names.last()), kLog));
+    }
+    QVERIFY(writeBytes(m_copy, "earlier")); // replaced by a rename, the others named by a link
+    const QString trace = m_dir->filePath(QStringLiteral("trace.txt"));
+    QProcess process;
+    process.setWorkingDirectory(m_dir->path());
+    process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-s"), QStringLiteral("256"),
+                                      QStringLiteral("-o"), trace,
+                                      QStringLiteral("-e"),
+                                      QStringLiteral("trace=linkat,rename,renameat,renameat2,openat,fsync,write"),
+                                      QStringLiteral(QUARNEL_BATCH_COMMAND), QStringLiteral("-f")}
+                      + names);
+    QVERIFY(process.waitForFinished(60000));
+    QCOMPARE(process.exitCode(), 0);
+    if (readBytes(trace).contains("PTRACE"))
+        QSKIP("this machine does not let strace trace");
+
+    // Each line as pid, call and the rest; a call cut in two by another
+    // thread's is taken where it began.
+    const QList<QByteArray> lines = readBytes(trace).split('\n');
+    const QRegularExpression call(QStringLiteral("^(\\d+) +(\\w+)\\((.*)$"));
+    const auto find = [&](int from, const QString &name, const QString &holding, QString *pid = nullptr) {
+        for (int i = from; i < lines.size(); ++i) {
+            const QRegularExpressionMatch match = call.match(QString::fromLocal8Bit(lines.at(i)));
+            if (match.hasMatch() && match.captured(2) == name && match.captured(3).contains(holding)
+                && (!pid || pid->isEmpty() || match.captured(1) == *pid)) {
+                if (pid)
+                    *pid = match.captured(1);
+                return i;
+            }
+        }
+        return -1;
+    };
+    for (const QString &name : names) {
+        const QString copy = QString(name).insert(name.size() - 4, QLatin1String("_adjusted"));
+        const QString copyQuoted = QLatin1Char('"') + copy + QLatin1Char('"');
+        const int named = std::max({find(0, QStringLiteral("linkat"), copyQuoted),
+                                    find(0, QStringLiteral("rename"), copyQuoted),
+                                    find(0, QStringLiteral("renameat2"), copyQuoted)});
+        QString reporter;
+        const int reported = find(0, QStringLiteral("write"), QStringLiteral("\"Created file ") + copy, &reporter);
+        QVERIFY2(named >= 0 && reported > named, qPrintable(copy));
+        // The folder opened and synced on the reporting thread between the two.
+        QString folderOpen = QStringLiteral("\".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY");
+        const int opened = find(named, QStringLiteral("openat"), folderOpen, &reporter);
+        QVERIFY2(opened > named && opened < reported, qPrintable(copy));
+        const QString descriptor = QString::fromLocal8Bit(lines.at(opened)).section(QLatin1String("= "), -1).trimmed();
+        const int synced = find(opened, QStringLiteral("fsync"), descriptor, &reporter);
+        QVERIFY2(synced > opened && synced < reported, qPrintable(copy));
+    }
 #endif
 }
 

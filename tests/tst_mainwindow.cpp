@@ -314,6 +314,9 @@ void TestMainWindow::adjustment_data()
     QTest::newRow("header no") << "foreign" << "" << QList<int>{0, no} << "File adjustment aborted" << kRed << "";
     QTest::newRow("header escape") << "foreign" << "" << QList<int>{0, escape} << "File adjustment aborted" << kRed
                                    << "";
+    // An empty log (a stick pulled out too soon) has no second line either.
+    QTest::newRow("empty log, yes") << "empty" << "" << QList<int>{0, yes} << created << kGreen << "empty";
+    QTest::newRow("empty log, no") << "empty" << "" << QList<int>{0, no} << "File adjustment aborted" << kRed << "";
     QTest::newRow("copy path is a directory") << "log+directory" << "" << QList<int>{0, yes}
                                               << "Cannot open output file" << kRed << "";
     // Shown as they are: in the boxes' rich text too.
@@ -348,6 +351,8 @@ void TestMainWindow::adjustment()
     const QString output = dir.filePath(QStringLiteral("quarnel_adjusted.txt"));
     if (setup == QLatin1String("foreign"))
         QVERIFY(testsupport::writeBytes(input, "Some other file\nwith lines\n2\t20\t5\n"));
+    else if (setup == QLatin1String("empty"))
+        QVERIFY(testsupport::writeBytes(input, QByteArray()));
     else if (setup == QLatin1String("uncorrected"))
         QVERIFY(QFile::copy(testsupport::fixture("uncorrected.txt"), input));
     else if (setup == QLatin1String("fixture"))
@@ -380,7 +385,7 @@ void TestMainWindow::adjustment()
     QStringList expectedDialogs = {QStringLiteral("file: Select file to adjust|Data (*.txt)|") + startDirectory};
     if (setup.contains(QLatin1Char('+')))
         expectedDialogs << warningBox(QStringLiteral("Output File %1 already exists.<br><br>Do you want to overwrite it?").arg(output.toHtmlEscaped()));
-    else if (setup == QLatin1String("foreign"))
+    else if (setup == QLatin1String("foreign") || setup == QLatin1String("empty"))
         expectedDialogs << warningBox(QStringLiteral("Input File %1 is not a original 'quarnel.txt' file.<br><br>Do you want to proceed?").arg(input.toHtmlEscaped()));
     else if (setup == QLatin1String("uncorrected") || setup == QLatin1String("fixture"))
         expectedDialogs << warningBox(QStringLiteral("Created file %1, but %2.<br><br>A reading that is not a "
@@ -409,10 +414,12 @@ void TestMainWindow::adjustment()
         QCOMPARE(testsupport::readCopy(output), QByteArray("Some other file\nwith lines\n2\t16.1\t5\n"));
     else if (expectedCopy == QLatin1String("clean"))
         QCOMPARE(testsupport::readCopy(output), kCleanCopy);
+    else if (expectedCopy == QLatin1String("empty"))
+        QCOMPARE(readBytes(output), QByteArray());
     else
         QCOMPARE(testsupport::readCopy(output), readBytes(testsupport::fixture(qPrintable(expectedCopy))));
     for (const QString &entry : testsupport::entries(dir.path()))
-        QVERIFY2(!entry.startsWith(QLatin1String("quarnel_adjusted.txt.")), qPrintable(entry)); // no temporary left
+        QVERIFY2(!entry.startsWith(QLatin1String(".quarnel-")), qPrintable(entry)); // no temporary left
 }
 
 // A status longer than the window is shown with its middle left out:

@@ -2,6 +2,7 @@
 // devices, file size limits, a file system of its own that fills up, a file
 // that fails to read.
 
+#include "exfatmount.h"
 #include "runsupport.h"
 
 #include <QtTest>
@@ -93,6 +94,7 @@ private slots:
     void failedRunKeepsTheLinkAtTheCopysPlace();
     void longNames_data();
     void longNames();
+    void fileSystemWithoutPermissions();
     void refusesNamesWithNoFolderForACopy_data();
     void refusesNamesWithNoFolderForACopy();
 
@@ -480,6 +482,30 @@ void TestUnixFiles::longNames()
         }
     }
     QCOMPARE(testsupport::entries(m_dir->path()).size(), made ? 2 : 1);
+}
+
+// A file system that keeps no permissions (exFAT through FUSE, which says
+// "Function not implemented" to a change of them) is no reason to fail: a
+// copy is made there, and made again in the place of the first.
+void TestUnixFiles::fileSystemWithoutPermissions()
+{
+    if (::geteuid() != 0)
+        QSKIP("mounting a file system needs root");
+    const testsupport::ExfatMount stick;
+    if (!stick.problem().isEmpty())
+        QSKIP(qPrintable(stick.problem()));
+    const QString path = stick.path() + QStringLiteral("/quarnel.txt");
+    QVERIFY(writeBytes(path, kLog));
+
+    for (int run = 0; run < 2; ++run) {
+        ScriptedAnswers answers;
+        const RunOutcome outcome = adjustLog(path, answers);
+        QVERIFY2(outcome.result == RunResult::Created, qPrintable(statusText(outcome) + outcome.reason));
+        QCOMPARE(readCopy(outcome.outputPath), kAdjusted);
+        QCOMPARE(answers.asked.size(), run);
+    }
+    QCOMPARE(testsupport::entries(stick.path()),
+             QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
 }
 
 // A name that leads to a device, to a pipe that is no FIFO in a folder or to

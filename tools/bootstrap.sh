@@ -32,9 +32,12 @@ case "$qt_major" in
 esac
 build_packages=(cmake make g++ "${qt_packages[@]}")
 # The tests also compile the Windows resources, check the desktop files and
-# the Debian package with lintian and hardening-check, and start the real program on a virtual X server.
+# the Debian package with lintian and hardening-check, start the real program
+# on a virtual X server, trace the batch command's calls to the system, and
+# mount an exFAT stick as technicians carry one.
 test_packages=(binutils-mingw-w64-x86-64 cpp xvfb xauth x11-utils xdotool lintian devscripts
-               desktop-file-utils appstream help2man dpkg-dev file python3)
+               desktop-file-utils appstream help2man dpkg-dev file python3
+               strace exfat-fuse exfatprogs)
 fuzz_packages=(clang libclang-rt-14-dev)
 
 wanted=("${build_packages[@]}")

@@ -29,17 +29,35 @@ constexpr FileKey kStandardStreams = 0x5354444e53545245u;
 // folder it really lies in (device and inode, asked once per folder) and its
 // name there. The log is followed through its links, and every name on the
 // way counts, those not there yet included: an earlier run may make one of
-// them. The copy is the entry beside the log, which the run replaces.
+// them. The copy is the entry beside the log, which the run replaces. In a
+// folder that takes names without their case (every folder on Windows; on
+// Linux FAT, exFAT, NTFS, network shares and folders marked casefolded),
+// names that differ only in case are one file.
 class TouchedPaths
 {
 public:
+    // Whether the folder at a path takes names without their case.
+    using CaseCheck = std::function<bool(const QString &folder)>;
+    explicit TouchedPaths(CaseCheck ignoresCase = folderIgnoresCase) : m_ignoresCase(std::move(ignoresCase)) {}
+
     QVector<FileKey> of(const QString &file);
 
+    // What the system says of the folder at `folder`. Where it cannot
+    // tell (a FUSE file system), it says yes: keys that are one for two
+    // files only make their runs wait for each other.
+    static bool folderIgnoresCase(const QString &folder);
+
 private:
+    struct Folder
+    {
+        FileKey key;
+        bool ignoresCase;
+    };
     // The entry at `path`, and where given the entry of its copy beside it.
     FileKey entryKey(const QString &path, FileKey *copyKey = nullptr);
-    FileKey folderKey(const QString &folder);
-    QHash<QString, FileKey> m_folders;
+    const Folder &folder(const QString &path);
+    const CaseCheck m_ignoresCase;
+    QHash<QString, Folder> m_folders;
 };
 
 // Runs jobs 0 to count - 1 on up to `workers` threads (the calling thread
@@ -71,6 +89,11 @@ public:
     // Starts the remaining workers (from a job, say): the jobs wait for the
     // disk, not the processors.
     void activateAll();
+    // Called after each turn of reports (the jobs that one thread finishes
+    // one after another, as they come done in order) on the thread that
+    // made them, before any later job is reported: for the batch, making
+    // the names of the turn's copies durable, then saying so.
+    void setTurnEnded(std::function<void()> turnEnded) { m_turnEnded = std::move(turnEnded); }
 
 private:
     enum State { Waiting, Running, Done, Skipped };
@@ -90,6 +113,7 @@ private:
     const std::function<void(int)> *m_run = nullptr;
     const std::function<void(int)> *m_report = nullptr;
     const std::function<bool()> *m_stopping = nullptr;
+    std::function<void()> m_turnEnded;
     std::vector<State> m_state;
     std::vector<std::vector<int>> m_before;
     const Touched m_touched;

@@ -5,6 +5,7 @@
 #include "batch.h"
 #include "fileaccess.h"
 #include "jobcount.h"
+#include "quoting.h"
 #include "stopsignals.h"
 #include "textencoding.h"
 #include "wildcards.h"
@@ -20,8 +21,10 @@
 #include <QVector>
 
 #include <atomic>
+#include <cerrno>
 #include <cstdio>
 #include <memory>
+#include <new>
 #include <vector>
 
 #ifdef __GLIBC__
@@ -54,34 +57,111 @@ private:
     bool m_skipHeaderCheck;
 };
 
+// The first error in writing the report, as errno gives it; 0 while none.
+// The batch stops at it: a copy that nobody is told of is no better than
+// none, and a report lost must not end in a status that says all is well.
+std::atomic<int> reportError{0};
+
 // A line for a stream, there at once: a report that a killed batch has
-// not written out is lost. Written whole, in one go (see main()).
-void printLine(std::FILE *stream, const QString &text)
+// not written out is lost. Written whole, in one go (see main()). False,
+// with the error noted, when standard output did not take it.
+bool printLine(std::FILE *stream, const QString &text)
 {
     const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
-    std::fwrite(line.constData(), 1, std::size_t(line.size()), stream);
-    std::fflush(stream);
+    errno = 0;
+    const bool written = std::fwrite(line.constData(), 1, std::size_t(line.size()), stream) == std::size_t(line.size())
+                         && std::fflush(stream) == 0;
+    if (!written && stream == stdout) {
+        int expected = 0;
+        reportError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
+    }
+    return written;
+}
+
+// As coreutils' close_stdout(): what standard output held back is written
+// and closed, and any error on the way is said. False after saying it.
+bool closeStandardOutput()
+{
+    errno = 0;
+    if ((std::ferror(stdout) || std::fclose(stdout) != 0) && reportError.load() == 0)
+        reportError.store(errno != 0 ? errno : EIO);
+    const int error = reportError.load();
+    if (error == 0)
+        return true;
+    printLine(stderr, QLatin1String(kProgram) + QLatin1String(": write error: ") + qt_error_string(error));
+    return false;
 }
 
 // A usage error, as the tools around it say one.
-int usageError(const QString &message)
+int usageError(const QString &message, const QString &hint = QString())
 {
     printLine(stderr, QLatin1String(kProgram) + QLatin1String(": ") + message);
+    if (!hint.isEmpty())
+        printLine(stderr, hint);
     printLine(stderr, QStringLiteral("Try '%1 --help' for more information.").arg(QLatin1String(kProgram)));
     return UsageError;
+}
+
+// The argument in which the short option `option`, unknown, was found
+// ("-x.txt", most likely a file's name), or nothing.
+QString argumentWithShortOption(const QStringList &arguments, const QString &option)
+{
+    for (const QString &argument : arguments.mid(1)) {
+        if (argument == QLatin1String("--"))
+            break;
+        if (argument.size() > 1 && argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--"))
+            && argument.mid(1).contains(option))
+            return argument;
+    }
+    return QString();
+}
+
+// The parser's complaint, as the tools around it say one: one option named,
+// and for a name that starts with a dash, how to give it.
+int optionError(const QCommandLineParser &parser)
+{
+    const QStringList unknown = parser.unknownOptionNames();
+    if (!unknown.isEmpty()) {
+        const QString name = unknown.first();
+        const QString argument =
+            name.size() == 1 ? argumentWithShortOption(QCoreApplication::arguments(), name) : QString();
+        return usageError(QStringLiteral("unknown option '%1'").arg(quarnel::quotedName(name)),
+                          argument.isEmpty()
+                              ? QString()
+                              : QStringLiteral("To adjust a file whose name starts with '-', put -- before it: "
+                                               "%1 -- %2")
+                                    .arg(QLatin1String(kProgram), quarnel::quotedName(argument)));
+    }
+    // "Missing value after '-j'." as the tools around it say it.
+    QString message = parser.errorText();
+    if (!message.isEmpty())
+        message[0] = message.at(0).toLower();
+    if (message.endsWith(QLatin1Char('.')))
+        message.chop(1);
+    return usageError(message);
+}
+
+// A path as a report line writes it.
+QString shownPath(const QString &path)
+{
+    return quarnel::quotedName(QDir::toNativeSeparators(path));
 }
 
 QString failureText(const quarnel::RunOutcome &outcome)
 {
     switch (outcome.result) {
     case quarnel::RunResult::OverwriteDeclined:
-        return QStringLiteral("%1 already exists; --force replaces it")
-            .arg(QDir::toNativeSeparators(outcome.outputPath));
+        return QStringLiteral("%1 already exists; --force replaces it").arg(shownPath(outcome.outputPath));
+    case quarnel::RunResult::CopyAppeared:
+        return QStringLiteral("%1 appeared while the copy was made; it was left as it is")
+            .arg(shownPath(outcome.outputPath));
     case quarnel::RunResult::AbortedAtHeader:
         return QStringLiteral("the second line does not contain \"Conditions log\", so this "
                               "may not be a condition log; --skip-header-check adjusts it anyway");
     case quarnel::RunResult::Cancelled:
         return QStringLiteral("stopped before its copy was made");
+    case quarnel::RunResult::OutOfMemory:
+        return QStringLiteral("out of memory");
     case quarnel::RunResult::ReadFailed:
     case quarnel::RunResult::WriteFailed:
         return quarnel::statusText(outcome); // says its cause already
@@ -92,12 +172,31 @@ QString failureText(const quarnel::RunOutcome &outcome)
     }
 }
 
-// A name with bytes that the system's encoding cannot read reaches us with
-// replacement characters in their place, and no file has that name.
-bool nameLostInDecoding(const QString &file)
+// Whether `file` reached us as the very bytes it was given in: a name with
+// bytes that the system's encoding cannot read comes with replacement
+// characters in their place, which may well be another file's name.
+// Windows hands names over in UTF-16, whole.
+class GivenNames
 {
-    return file.contains(QChar(QChar::ReplacementCharacter)) && !QFileInfo::exists(file);
-}
+public:
+    GivenNames(int argc, char *argv[])
+    {
+        for (int i = 1; i < argc; ++i)
+            m_bytes.insert(QByteArray(argv[i]));
+    }
+    bool keptWhole(const QString &file) const
+    {
+#ifdef Q_OS_WIN
+        Q_UNUSED(file)
+        return true;
+#else
+        return m_bytes.contains(QFile::encodeName(file));
+#endif
+    }
+
+private:
+    QSet<QByteArray> m_bytes;
+};
 
 // One file of the batch: how its run went, and its copy, made but not yet
 // in its place, until its turn comes to be reported.
@@ -124,10 +223,10 @@ quarnel::RunOutcome adjustStandardInput(quarnel::AdjustmentQuestions &answers)
 }
 
 // Makes the copy of `file`, leaving it beside its place.
-void prepare(const QString &file, quarnel::AdjustmentQuestions &answers, Job *job)
+void prepare(const QString &file, const GivenNames &given, quarnel::AdjustmentQuestions &answers, Job *job)
 {
     job->ran = true;
-    if (nameLostInDecoding(file)) {
+    if (file != QLatin1String("-") && !given.keptWhole(file)) {
         job->problem = QStringLiteral("Cannot open file (the name holds bytes that are not valid %1, the "
                                       "system's encoding, so it cannot be opened by name; rename the file)")
                            .arg(quarnel::TextEncoding::system().name());
@@ -156,6 +255,7 @@ int main(int argc, char *argv[])
     mallopt(M_TRIM_THRESHOLD, 16 << 20);
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
+    const GivenNames given(argc, argv);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(kProgram));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
@@ -188,25 +288,18 @@ int main(int argc, char *argv[])
                                  QStringLiteral("A condition log to adjust; - for standard input."),
                                  QStringLiteral("FILE..."));
 
-    if (!parser.parse(QCoreApplication::arguments())) {
-        // "Unknown option 'x'." as the tools around it say it.
-        QString message = parser.errorText();
-        if (!message.isEmpty())
-            message[0] = message.at(0).toLower();
-        if (message.endsWith(QLatin1Char('.')))
-            message.chop(1);
-        return usageError(message);
-    }
+    if (!parser.parse(QCoreApplication::arguments()))
+        return optionError(parser);
     // Printed here rather than by showHelp() and showVersion(), which on
     // Windows may put the text in a message box instead of the console.
     if (parser.isSet(helpOption)) {
         std::fputs(qPrintable(parser.helpText()), stdout);
-        return AllWritten;
+        return closeStandardOutput() ? AllWritten : SomeFailed;
     }
     if (parser.isSet(versionOption)) {
         printLine(stdout, QCoreApplication::applicationName() + QLatin1Char(' ')
                               + QCoreApplication::applicationVersion());
-        return AllWritten;
+        return closeStandardOutput() ? AllWritten : SomeFailed;
     }
     QStringList files = parser.positionalArguments();
     if (files.isEmpty())
@@ -260,25 +353,85 @@ int main(int argc, char *argv[])
     bool anyFailed = false;
     bool anyUncorrected = false;
     const auto say = [&](const QString &file, const QString &what) {
-        printLine(stderr, QLatin1String(kProgram) + QLatin1String(": ") + QDir::toNativeSeparators(file)
-                              + QLatin1String(": ") + what);
+        printLine(stderr, QLatin1String(kProgram) + QLatin1String(": ") + shownPath(file) + QLatin1String(": ")
+                              + what);
     };
+    const std::function<bool()> stopping = [] { return quarnel::stopSignalled() || reportError.load() != 0; };
     std::atomic<int> copiesSynced{0};
     std::atomic<int> slowSyncs{0};
+    // The jobs of the turn of reports in hand, in order: their copies in
+    // place, their names not yet on disk, so not yet reported.
+    std::vector<int> turn;
+    batch.setTurnEnded([&] {
+        // Each folder synced once for all the copies of the turn that it
+        // holds, and only then are they said to be created.
+        QSet<QString> synced;
+        for (const int i : turn) {
+            Job &job = results[std::size_t(i)];
+            if (!job.ran || !job.problem.isEmpty() || job.outcome.result != quarnel::RunResult::Created
+                || files.at(i) == QLatin1String("-"))
+                continue;
+            const QString folder = quarnel::folderOf(job.outcome.outputPath);
+            if (synced.contains(folder))
+                continue;
+            const QString problem = quarnel::syncFolderOf(job.outcome.outputPath);
+            if (problem.isEmpty()) {
+                synced.insert(folder);
+                continue;
+            }
+            for (const int k : turn) {
+                Job &other = results[std::size_t(k)];
+                if (other.outcome.result == quarnel::RunResult::Created
+                    && quarnel::folderOf(other.outcome.outputPath) == folder)
+                    other.outcome = {quarnel::RunResult::WriteFailed, other.outcome.outputPath, problem};
+            }
+        }
+        for (const int i : turn) {
+            Job &job = results[std::size_t(i)];
+            const QString &file = files.at(i);
+            if (!job.ran || reportError.load() != 0) {
+                // Never started, the batch being stopped; or nothing more
+                // can be reported, which ends it with the error that says so.
+            } else if (!job.problem.isEmpty() || job.outcome.result != quarnel::RunResult::Created) {
+                say(file, job.problem.isEmpty() ? failureText(job.outcome) : job.problem);
+                anyFailed = true;
+            } else {
+                // Standard output holds the copy of "-" itself: nothing else goes there.
+                if (file != QLatin1String("-"))
+                    printLine(copyToStandardOutput ? stderr : stdout,
+                              QLatin1String("Created file ") + shownPath(job.outcome.outputPath));
+                const QString uncorrected = quarnel::uncorrectedText(job.outcome);
+                if (!uncorrected.isEmpty()) {
+                    say(file, file == QLatin1String("-")
+                                  ? uncorrected
+                                  : uncorrected + QLatin1String(" in ") + shownPath(job.outcome.outputPath));
+                    anyUncorrected = true;
+                }
+            }
+            job = Job(); // reported: its memory is not needed
+        }
+        turn.clear();
+    });
     // One job per core, as long as the disk makes none of them wait: more
     // would only take turns on the processors, the batch's reporting among
     // them. All of them once it does.
     batch.runAll(
         jobs, QThread::idealThreadCount(),
         [&](int i) {
+            Job &job = results[std::size_t(i)];
             if (unmatched.contains(i)) {
-                results[std::size_t(i)].ran = true;
-                results[std::size_t(i)].problem = QStringLiteral("no file matches");
+                job.ran = true;
+                job.problem = QStringLiteral("no file matches");
                 return;
             }
-            Job &job = results[std::size_t(i)];
-            OptionAnswers answers(force, skipHeaderCheck);
-            prepare(files.at(i), answers, &job);
+            try {
+                OptionAnswers answers(force, skipHeaderCheck);
+                prepare(files.at(i), given, answers, &job);
+            } catch (const std::bad_alloc &) {
+                job.copy.reset();
+                job.problem = QStringLiteral("out of memory");
+                return;
+            }
             if (job.copy) {
                 QElapsedTimer waited;
                 waited.start();
@@ -296,39 +449,23 @@ int main(int argc, char *argv[])
                     batch.activateAll();
             }
         },
-        // In the order of the files: each copy takes its place and is
-        // reported at once, so that a batch stopped at any moment, even
-        // killed, has reported every copy it made but the one in hand.
+        // In the order of the files: each copy takes its place at once, and
+        // is reported as soon as its folder is synced at the end of the
+        // turn, so that a batch stopped at any moment, even killed, has
+        // reported every copy it made but those of the turn in hand.
         [&](int i) {
             Job &job = results[std::size_t(i)];
-            const QString &file = files.at(i);
             if (job.copy) {
-                job.outcome = quarnel::stopSignalled() ? quarnel::RunOutcome{quarnel::RunResult::Cancelled, QString()}
-                                                       : quarnel::placeCopy(std::move(job.copy));
+                job.outcome = stopping() ? quarnel::RunOutcome{quarnel::RunResult::Cancelled, QString()}
+                                         : quarnel::placeCopy(std::move(job.copy));
             }
-            if (!job.ran) {
-                // Never started: the batch was stopped.
-            } else if (!job.problem.isEmpty() || job.outcome.result != quarnel::RunResult::Created) {
-                say(file, job.problem.isEmpty() ? failureText(job.outcome) : job.problem);
-                anyFailed = true;
-            } else {
-                // Standard output holds the copy of "-" itself: nothing else goes there.
-                if (file != QLatin1String("-"))
-                    printLine(copyToStandardOutput ? stderr : stdout, quarnel::statusText(job.outcome));
-                const QString uncorrected = quarnel::uncorrectedText(job.outcome);
-                if (!uncorrected.isEmpty()) {
-                    say(file, file == QLatin1String("-")
-                                  ? uncorrected
-                                  : uncorrected + QLatin1String(" in ")
-                                        + QDir::toNativeSeparators(job.outcome.outputPath));
-                    anyUncorrected = true;
-                }
-            }
-            job = Job(); // reported: its memory is not needed
+            turn.push_back(i);
         },
-        quarnel::stopSignalled);
+        stopping);
     // Stopped by a signal: end as that signal ends a program, now that what
     // was made is reported and nothing half-made is left.
     quarnel::endIfStopSignalled();
+    if (!closeStandardOutput())
+        return SomeFailed;
     return anyFailed ? SomeFailed : anyUncorrected ? SomeUncorrected : AllWritten;
 }
