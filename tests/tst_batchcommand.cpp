@@ -131,7 +131,6 @@ private slots:
     void reportThatCannotBeWritten();
     void oneLinePerFileWhateverItsName();
     void keepsAFileThatCameWhileTheLogWasRead();
-    void namesWithoutCaseAreOneFile_data();
     void namesWithoutCaseAreOneFile();
     void sameOutcomeOnAStickWhateverTheCase();
     void reportsACopyOnceItsNameIsOnDisk();
@@ -798,34 +797,24 @@ void TestBatchCommand::keepsAFileThatCameWhileTheLogWasRead()
 #endif
 }
 
-// In a folder that takes names without their case, names that differ only
-// in case are one file to the batch's keys, as the log, as its copy, and
-// through a link; elsewhere they are two.
-void TestBatchCommand::namesWithoutCaseAreOneFile_data()
-{
-    QTest::addColumn<bool>("ignoresCase");
-    QTest::newRow("folder that ignores case") << true;
-    QTest::newRow("folder that keeps case") << false;
-}
-
+// Names that differ only in case may be one file (every folder on Windows,
+// a FAT stick or a casefolded folder on Linux): the batch's keys take them
+// as one, as the log, as its copy, and as a log named as another's copy;
+// other names stay apart.
 void TestBatchCommand::namesWithoutCaseAreOneFile()
 {
-    QFETCH(bool, ignoresCase);
-    QStringList asked;
-    quarnel::TouchedPaths paths([&](const QString &folder) {
-        asked << folder;
-        return ignoresCase;
-    });
+    quarnel::TouchedPaths paths;
     const QString folder = m_dir->path();
     const QVector<quarnel::FileKey> upper = paths.of(folder + QStringLiteral("/Quarnel.txt"));
     const QVector<quarnel::FileKey> lower = paths.of(folder + QStringLiteral("/quarnel.txt"));
     const QVector<quarnel::FileKey> copy = paths.of(folder + QStringLiteral("/QUARNEL_ADJUSTED.TXT"));
+    const QVector<quarnel::FileKey> other = paths.of(folder + QStringLiteral("/quarnel2.txt"));
 
     QCOMPARE(upper.size(), 2); // its copy, then itself
-    QCOMPARE(upper.at(1) == lower.at(1), ignoresCase);
-    QCOMPARE(upper.at(0) == lower.at(0), ignoresCase);
-    QCOMPARE(copy.at(1) == lower.at(0), ignoresCase); // a log named as another's copy
-    QCOMPARE(asked, QStringList(folder)); // each folder asked once
+    QCOMPARE(upper.at(1), lower.at(1));
+    QCOMPARE(upper.at(0), lower.at(0));
+    QCOMPARE(copy.at(1), lower.at(0));
+    QVERIFY(other.at(1) != lower.at(1) && other.at(0) != lower.at(0));
 }
 
 // On a stick that takes names without their case, two names of one log
@@ -840,7 +829,6 @@ void TestBatchCommand::sameOutcomeOnAStickWhateverTheCase()
     const testsupport::ExfatMount stick;
     if (!stick.problem().isEmpty())
         QSKIP(qPrintable(stick.problem()));
-    QVERIFY(quarnel::TouchedPaths::folderIgnoresCase(stick.path()));
     const QString upper = stick.path() + QStringLiteral("/Quarnel.txt");
     const QString lower = stick.path() + QStringLiteral("/quarnel.txt");
     QVERIFY(writeBytes(lower, bigLog()));

@@ -152,14 +152,37 @@ mode_t readableAsTheLog(const LogRights &log, uid_t owner, gid_t group)
     return others | inGroup | byOwner;
 }
 
+uid_t effectiveUser()
+{
+    static const uid_t user = ::geteuid();
+    return user;
+}
+
+bool runAsRoot()
+{
+    return effectiveUser() == 0;
+}
+
+// Whether a new copy made with the mode createCopyFile() gives it has its
+// rights already: made by anyone but root, where the copy's group does not
+// matter, which is where the log gives its group the same as all others.
+bool rightsAtCreation(const CopyPlace &place)
+{
+    const quint32 mode = place.log.mode;
+    return !runAsRoot() && place.agreed.kind != CopyOccupant::Entry
+           && (!place.log.known || (mode & S_IRGRP) == (mode & S_IROTH) << 3);
+}
+
 // Gives the copy file at `fd` its owner and permissions (see createCopyFile()).
 QString setRights(int fd, const CopyPlace &place)
 {
+    if (rightsAtCreation(place))
+        return QString();
     struct stat now;
     if (::fstat(fd, &now) != 0)
         return qt_error_string(errno);
     const LogRights &log = place.log;
-    if (log.known && ::geteuid() == 0 && (now.st_uid != log.owner || now.st_gid != log.group)) {
+    if (log.known && runAsRoot() && (now.st_uid != log.owner || now.st_gid != log.group)) {
         if (::fchown(fd, log.owner, log.group) == 0) {
             now.st_uid = log.owner;
             now.st_gid = log.group;
@@ -314,12 +337,14 @@ std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *proble
         *problem = QStringLiteral("the earlier copy may not be written: %1").arg(qt_error_string(errno));
         return nullptr;
     }
-    // A new copy as any new file (the umask applies), as the log's rights
-    // most likely allow already; one that replaces another, private until
-    // it gets the earlier copy's permissions. setRights() sees to the rest.
+    // A new copy as any new file (the umask applies), less what the log's
+    // rights do not allow if the copy's group is the log's, as it most
+    // likely is; one that replaces another, private until it gets the
+    // earlier copy's permissions. setRights() sees to the rest: it takes
+    // away more where the group is another, never gives more.
     const mode_t mode = place.agreed.kind == CopyOccupant::Entry
                             ? 0600
-                            : 0666 & (~mode_t(0444) | readableAsTheLog(place.log, ::geteuid(), place.log.group));
+                            : 0666 & (~mode_t(0444) | readableAsTheLog(place.log, effectiveUser(), place.log.group));
     const QByteArray folder = folderBytes(path);
     int fd = openUnnamed(folder, mode);
     QByteArray temporaryPath;

@@ -7,14 +7,8 @@
 #include <QFileInfo>
 
 #ifdef Q_OS_UNIX
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/vfs.h>
 #include <unistd.h>
-#endif
-#ifdef Q_OS_LINUX
-#include <linux/fs.h>
-#include <sys/ioctl.h>
 #endif
 
 #include <algorithm>
@@ -74,31 +68,11 @@ QString linkTarget(const QString &path)
 #endif
 }
 
-#ifdef Q_OS_UNIX
-// Whether the folder at `path` is marked to take names without their case
-// (chattr +F, where the file system has it).
-bool folderMarkedCasefolded(const QByteArray &path)
-{
-#if defined(Q_OS_LINUX) && defined(FS_CASEFOLD_FL)
-    const int fd = ::open(path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0)
-        return false;
-    int flags = 0;
-    const bool marked = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_CASEFOLD_FL) != 0;
-    ::close(fd);
-    return marked;
-#else
-    Q_UNUSED(path)
-    return false;
-#endif
-}
-#endif
-
 } // namespace
 
-const TouchedPaths::Folder &TouchedPaths::folder(const QString &path)
+FileKey TouchedPaths::folderKey(const QString &folder)
 {
-    const auto known = m_folders.constFind(path);
+    const auto known = m_folders.constFind(folder);
     if (known != m_folders.constEnd())
         return known.value();
 #ifdef Q_OS_UNIX
@@ -106,63 +80,27 @@ const TouchedPaths::Folder &TouchedPaths::folder(const QString &path)
     // "..", the way it finds the files in it. One that cannot be asked
     // (not there yet, say) by its name.
     struct stat status;
-    const FileKey key = ::stat(QFile::encodeName(path).constData(), &status) == 0
+    const FileKey key = ::stat(QFile::encodeName(folder).constData(), &status) == 0
                             ? keyOf(keyOf(kKeyBasis, status.st_dev), status.st_ino)
-                            : keyOf(kKeyBasis, '?', path);
+                            : keyOf(kKeyBasis, '?', folder);
 #else
     // Windows takes ".." by its letters.
-    const QString canonical = QFileInfo(path).canonicalFilePath();
-    const QString found = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(path).absoluteFilePath()) : canonical;
+    const QString canonical = QFileInfo(folder).canonicalFilePath();
+    const QString found = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
     const FileKey key = keyOf(kKeyBasis, '?', found.toCaseFolded());
 #endif
-    return m_folders.insert(path, {key, m_ignoresCase(path)}).value();
+    m_folders.insert(folder, key);
+    return key;
 }
-
-#ifdef Q_OS_WIN
-bool TouchedPaths::folderIgnoresCase(const QString &)
-{
-    return true;
-}
-#else
-bool TouchedPaths::folderIgnoresCase(const QString &path)
-{
-    const QByteArray name = QFile::encodeName(path);
-    struct statfs fileSystem;
-    if (::statfs(name.constData(), &fileSystem) != 0)
-        return false;
-    switch (static_cast<unsigned long>(fileSystem.f_type)) {
-    case 0x4d44:     // FAT
-    case 0x2011bab0: // exFAT
-    case 0x5346544e: // NTFS
-    case 0x7366746e: // NTFS (ntfs3)
-    case 0x517b:     // SMB
-    case 0xfe534d42: // SMB2
-    case 0xff534d42: // CIFS
-    case 0x65735546: // FUSE: exFAT and NTFS among them, and no telling which
-        return true;
-    case 0xef53:     // ext4
-    case 0xf2f52010: // F2FS
-    case 0x01021994: // tmpfs
-        return folderMarkedCasefolded(name);
-    default:
-        return false;
-    }
-}
-#endif
 
 FileKey TouchedPaths::entryKey(const QString &path, FileKey *copyKey)
 {
-    QString folderPath, name;
-    splitPath(QDir::fromNativeSeparators(path), &folderPath, &name);
-    const Folder &in = folder(folderPath);
-    QString copyName = copyKey ? adjustedPath(name) : QString();
-    if (in.ignoresCase) {
-        name = name.toCaseFolded();
-        copyName = copyName.toCaseFolded();
-    }
+    QString folder, name;
+    splitPath(QDir::fromNativeSeparators(path), &folder, &name);
+    const FileKey inFolder = folderKey(folder);
     if (copyKey)
-        *copyKey = keyOf(in.key, '/', copyName);
-    return keyOf(in.key, '/', name);
+        *copyKey = keyOf(inFolder, '/', adjustedPath(name).toCaseFolded());
+    return keyOf(inFolder, '/', name.toCaseFolded());
 }
 
 QVector<FileKey> TouchedPaths::of(const QString &file)

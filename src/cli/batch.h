@@ -29,35 +29,22 @@ constexpr FileKey kStandardStreams = 0x5354444e53545245u;
 // folder it really lies in (device and inode, asked once per folder) and its
 // name there. The log is followed through its links, and every name on the
 // way counts, those not there yet included: an earlier run may make one of
-// them. The copy is the entry beside the log, which the run replaces. In a
-// folder that takes names without their case (every folder on Windows; on
-// Linux FAT, exFAT, NTFS, network shares and folders marked casefolded),
-// names that differ only in case are one file.
+// them. The copy is the entry beside the log, which the run replaces.
+// Names are taken without their case, as every folder takes them on
+// Windows and on FAT, exFAT, NTFS, network shares and casefolded folders on
+// Linux: names that differ only in case may be one file. Elsewhere they
+// are two files with one key, which only makes their runs wait for each
+// other, and costs no question to the system about the folder.
 class TouchedPaths
 {
 public:
-    // Whether the folder at a path takes names without their case.
-    using CaseCheck = std::function<bool(const QString &folder)>;
-    explicit TouchedPaths(CaseCheck ignoresCase = folderIgnoresCase) : m_ignoresCase(std::move(ignoresCase)) {}
-
     QVector<FileKey> of(const QString &file);
 
-    // What the system says of the folder at `folder`. Where it cannot
-    // tell (a FUSE file system), it says yes: keys that are one for two
-    // files only make their runs wait for each other.
-    static bool folderIgnoresCase(const QString &folder);
-
 private:
-    struct Folder
-    {
-        FileKey key;
-        bool ignoresCase;
-    };
     // The entry at `path`, and where given the entry of its copy beside it.
     FileKey entryKey(const QString &path, FileKey *copyKey = nullptr);
-    const Folder &folder(const QString &path);
-    const CaseCheck m_ignoresCase;
-    QHash<QString, Folder> m_folders;
+    FileKey folderKey(const QString &folder);
+    QHash<QString, FileKey> m_folders;
 };
 
 // Runs jobs 0 to count - 1 on up to `workers` threads (the calling thread

@@ -256,6 +256,10 @@ int main(int argc, char *argv[])
     mallopt(M_MMAP_THRESHOLD, 4 << 20);
 #endif
     const GivenNames given(argc, argv);
+    // The toolkit's own event loop, not GLib's, which the batch has no use
+    // for and which aborts the program where memory runs out.
+    if (!qEnvironmentVariableIsSet("QT_NO_GLIB"))
+        qputenv("QT_NO_GLIB", "1");
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QLatin1String(kProgram));
     QCoreApplication::setApplicationVersion(QStringLiteral(QUARNEL_VERSION));
