@@ -113,6 +113,19 @@ void TestLineRule::memoKeepsReadingsApart()
             QCOMPARE(QString::fromUtf8(out), adjustLine(QString::fromUtf8(line)));
         }
     }
+    // More readings than the memo has places, many to a set: those pushed
+    // out are read again, none takes another's value.
+    QByteArray out(64, Qt::Uninitialized);
+    for (int round = 0; round < 2; ++round) {
+        for (int hundredths = -400000; hundredths < 400000; hundredths += 37) {
+            const QByteArray line = "2\t" + QByteArray::number(hundredths / 100.0, 'f', 2) + "\t5";
+            char *const written = writeAdjustedLine(line.constData(), line.constData() + line.size(),
+                                                    TextEncoding::utf8(), out.data(), &memo);
+            const QByteArray adjusted(out.constData(), int(written - out.constData()));
+            if (adjusted != adjustLine(QString::fromLatin1(line)).toLatin1())
+                QFAIL(line.constData());
+        }
+    }
 }
 
 void TestLineRule::copiesOtherEncodingsByteForByte_data()

@@ -171,12 +171,16 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
     } else if (dataLine) {
         const char *const reading = line.tabs[0] + 1;
         const char *const readingEnd = line.tabs[1];
+        // "nan" is kept as it is, on purpose: as common as numbers in some
+        // logs, and known at once.
+        const bool nan = detail::isNanText(reading, readingEnd);
         int length = 0;
         // A cut reading is no reading seen before, whatever its bytes.
         ReadingMemo *const readingMemo = line.cuts ? nullptr : memo;
-        const char *value = readingMemo ? readingMemo->find(reading, readingEnd, line.end, &length) : nullptr;
+        const char *value =
+            readingMemo && !nan ? readingMemo->find(reading, readingEnd, line.end, &length) : nullptr;
         char printed[kMaxOneDecimalLength];
-        if (!value
+        if (!value && !nan
             && detail::printCorrected(reading, readingEnd, encoding, printed, &length, readingMemo, line.cuts))
             value = printed;
         if (value) {
@@ -185,7 +189,7 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
             out = copyBytes(readingEnd, line.tabs[2], out); // tab and third field
             return detail::endLine(out, ends);
         }
-        if (leftUncorrected && !detail::isNanText(reading, readingEnd))
+        if (leftUncorrected && !nan)
             *leftUncorrected = true;
     }
     out = copyBytes(line.begin, line.end, out);

@@ -7,12 +7,15 @@ namespace quarnel {
 void ReadingMemo::remember(const char *begin, const char *end, const char *printed, int length)
 {
     std::uint64_t key;
-    if (length > int(sizeof Slot::printed) || !keyOf(begin, end, end, &key))
+    if (length > int(sizeof Entry::printed) || !keyOf(begin, end, end, &key))
         return;
-    Slot &slot = m_slots[slotOf(key)];
-    slot.key = key;
-    std::memcpy(slot.printed, printed, std::size_t(length));
-    slot.length = std::uint8_t(length);
+    const std::size_t index = setOf(key);
+    const int way = m_nextWay[index];
+    m_nextWay[index] = std::uint8_t((way + 1) % kWays);
+    Set &set = m_sets[index];
+    set.keys[way] = key;
+    std::memcpy(set.entries[way].printed, printed, std::size_t(length));
+    set.entries[way].length = std::uint8_t(length);
 }
 
 } // namespace quarnel

@@ -12,11 +12,14 @@ namespace quarnel {
 // their exact bytes: a log holds few distinct readings, and reading and
 // printing them is most of the work of a data line. A fixed table, so its
 // memory is bounded; exact, since it only keeps readings of at most eight
-// ASCII characters, whose value cannot depend on the log's encoding.
+// ASCII characters, whose value cannot depend on the log's encoding. Each
+// reading has a set of four places, taken in turn: readings as a lab's
+// stations give them (thousands of two-decimal values) seldom push each
+// other out, as they would with one place each.
 class ReadingMemo
 {
 public:
-    ReadingMemo() : m_slots(kSlots) {}
+    ReadingMemo() : m_sets(kSets), m_nextWay(kSets, 0) {}
 
     // The printed value remembered for the reading [begin, end), or null.
     // The bytes up to `readable` (at or after `end`) may be looked at too,
@@ -25,18 +28,24 @@ public:
     void remember(const char *begin, const char *end, const char *printed, int length);
 
 private:
-    static constexpr int kSlotBits = 12;
-    static constexpr int kSlots = 1 << kSlotBits;
-    struct Slot
+    static constexpr int kSetBits = 12;
+    static constexpr int kSets = 1 << kSetBits;
+    static constexpr int kWays = 4;
+    struct Entry
     {
-        std::uint64_t key = 0; // the reading's bytes; 0 for an empty slot
         char printed[23];
         std::uint8_t length = 0;
     };
+    struct Set
+    {
+        std::uint64_t keys[kWays] = {}; // the readings' bytes; 0 for an empty place
+        Entry entries[kWays];
+    };
     static bool keyOf(const char *begin, const char *end, const char *readable, std::uint64_t *key);
-    static std::size_t slotOf(std::uint64_t key) { return std::size_t((key * 0x9e3779b97f4a7c15u) >> (64 - kSlotBits)); }
+    static std::size_t setOf(std::uint64_t key) { return std::size_t((key * 0x9e3779b97f4a7c15u) >> (64 - kSetBits)); }
 
-    std::vector<Slot> m_slots;
+    std::vector<Set> m_sets;
+    std::vector<std::uint8_t> m_nextWay; // of each set, the place taken next
 };
 
 inline bool ReadingMemo::keyOf(const char *begin, const char *end, const char *readable,
@@ -69,11 +78,14 @@ inline const char *ReadingMemo::find(const char *begin, const char *end, const c
     std::uint64_t key;
     if (!keyOf(begin, end, readable, &key))
         return nullptr;
-    const Slot &slot = m_slots[slotOf(key)];
-    if (slot.key != key)
-        return nullptr;
-    *length = slot.length;
-    return slot.printed;
+    const Set &set = m_sets[setOf(key)];
+    for (int way = 0; way < kWays; ++way) {
+        if (set.keys[way] == key) {
+            *length = set.entries[way].length;
+            return set.entries[way].printed;
+        }
+    }
+    return nullptr;
 }
 
 } // namespace quarnel
