@@ -133,6 +133,7 @@ private slots:
     void keepsAFileThatCameWhileTheLogWasRead();
     void namesWithoutCaseAreOneFile();
     void sameOutcomeOnAStickWhateverTheCase();
+    void reportsACopyOnceItsNameIsOnDisk_data();
     void reportsACopyOnceItsNameIsOnDisk();
 
 private:
@@ -848,15 +849,28 @@ void TestBatchCommand::sameOutcomeOnAStickWhateverTheCase()
 // "Created" is said of a copy only once its name is on disk: the copy is
 // named, then its folder is synced, then the line is written, in that order
 // of calls to the system, on the thread that writes the report. One sync
-// serves every copy of the folder put in place before it.
+// serves every copy of the folder put in place before it. A new copy is
+// made without a name and given one by its descriptor, also where /proc is
+// missing (a chroot, a container), so that nothing half-made ever has a name.
+void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk_data()
+{
+    QTest::addColumn<bool>("withProc");
+    QTest::newRow("as usual") << true;
+    QTest::newRow("without /proc") << false;
+}
+
 void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
 {
 #ifndef Q_OS_LINUX
     QSKIP("the calls to the system are traced with strace");
 #else
+    QFETCH(bool, withProc);
     const QString strace = QStandardPaths::findExecutable(QStringLiteral("strace"));
     if (strace.isEmpty())
         QSKIP("strace is not installed");
+    const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
+    if (!withProc && (::geteuid() != 0 || unshare.isEmpty()))
+        QSKIP("hiding /proc takes root and unshare");
     QStringList names = {QStringLiteral("quarnel.txt")};
     for (int i = 0; i < 4; ++i) {
         names << QStringLiteral("log%1.txt").arg(i);
@@ -864,26 +878,48 @@ void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
     }
     QVERIFY(writeBytes(m_copy, "earlier")); // replaced by a rename, the others named by a link
     const QString trace = m_dir->filePath(QStringLiteral("trace.txt"));
+    QStringList command = {strace, QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-s"),
+                           QStringLiteral("256"), QStringLiteral("-o"), trace, QStringLiteral("-e"),
+                           QStringLiteral("trace=linkat,rename,renameat,renameat2,openat,fsync,write"),
+                           QStringLiteral(QUARNEL_BATCH_COMMAND), QStringLiteral("-f")};
+    if (!withProc) {
+        command = QStringList{QStringLiteral("--mount"), QStringLiteral("sh"), QStringLiteral("-c"),
+                              QStringLiteral("mount -t tmpfs none /proc && exec \"$0\" \"$@\"")}
+                  + command;
+        command.prepend(unshare);
+    }
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
-    process.start(strace, QStringList{QStringLiteral("-f"), QStringLiteral("-qq"), QStringLiteral("-s"), QStringLiteral("256"),
-                                      QStringLiteral("-o"), trace,
-                                      QStringLiteral("-e"),
-                                      QStringLiteral("trace=linkat,rename,renameat,renameat2,openat,fsync,write"),
-                                      QStringLiteral(QUARNEL_BATCH_COMMAND), QStringLiteral("-f")}
-                      + names);
+    process.start(command.takeFirst(), command + names);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
     if (readBytes(trace).contains("PTRACE"))
         QSKIP("this machine does not let strace trace");
 
-    // Each line as pid, call and the rest; a call cut in two by another
-    // thread's is taken where it began.
-    const QList<QByteArray> lines = readBytes(trace).split('\n');
+    // Each call whole, where it began: strace cuts a call in two where
+    // another thread's comes in between ("<unfinished ...>", then
+    // "<... name resumed>").
+    QStringList lines;
+    QHash<QString, int> unfinished; // of each thread, the line of its call cut short
+    const QRegularExpression resumed(QStringLiteral("^(\\d+) +<\\.\\.\\. \\w+ resumed>(.*)$"));
+    for (const QByteArray &bytes : readBytes(trace).split('\n')) {
+        const QString line = QString::fromLocal8Bit(bytes);
+        const QRegularExpressionMatch rest = resumed.match(line);
+        if (rest.hasMatch() && unfinished.contains(rest.captured(1))) {
+            lines[unfinished.take(rest.captured(1))] += rest.captured(2);
+            continue;
+        }
+        if (line.endsWith(QLatin1String(" <unfinished ...>"))) {
+            unfinished.insert(line.section(QLatin1Char(' '), 0, 0), int(lines.size()));
+            lines << line.chopped(int(qstrlen(" <unfinished ...>")));
+            continue;
+        }
+        lines << line;
+    }
     const QRegularExpression call(QStringLiteral("^(\\d+) +(\\w+)\\((.*)$"));
     const auto find = [&](int from, const QString &name, const QString &holding, QString *pid = nullptr) {
         for (int i = from; i < lines.size(); ++i) {
-            const QRegularExpressionMatch match = call.match(QString::fromLocal8Bit(lines.at(i)));
+            const QRegularExpressionMatch match = call.match(lines.at(i));
             if (match.hasMatch() && match.captured(2) == name && match.captured(3).contains(holding)
                 && (!pid || pid->isEmpty() || match.captured(1) == *pid)) {
                 if (pid)
@@ -906,10 +942,14 @@ void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
         QString folderOpen = QStringLiteral("\".\", O_RDONLY|O_CLOEXEC|O_DIRECTORY");
         const int opened = find(named, QStringLiteral("openat"), folderOpen, &reporter);
         QVERIFY2(opened > named && opened < reported, qPrintable(copy));
-        const QString descriptor = QString::fromLocal8Bit(lines.at(opened)).section(QLatin1String("= "), -1).trimmed();
-        const int synced = find(opened, QStringLiteral("fsync"), descriptor, &reporter);
+        const QString descriptor = lines.at(opened).section(QLatin1String("= "), -1).trimmed();
+        const int synced = find(opened, QStringLiteral("fsync"), descriptor + QLatin1Char(')'), &reporter);
         QVERIFY2(synced > opened && synced < reported, qPrintable(copy));
+        if (name != names.first()) // a new copy: named by its descriptor, nothing before
+            QVERIFY2(lines.at(named).contains(QRegularExpression(QStringLiteral(", AT_EMPTY_PATH\\) += 0$"))),
+                     qPrintable(lines.at(named)));
     }
+    QVERIFY(readBytes(trace).contains("O_TMPFILE"));
 #endif
 }
 
