@@ -92,8 +92,13 @@ compare() {
     echo "  mawk / quarnel-adjust              $(ratio "$m" "$a") x"
 }
 
+# Two sets of logs: the recorder's own (one-decimal readings that drift
+# slowly, so that most are met before), and readings as a lab's stations
+# give them (a third with two decimals, one in three nan, few alike).
 python3 bench/make_logs.py "$logs" "$log_lines" "$ram/batch"
 python3 bench/make_logs.py "$disk_logs" "$log_lines" "$disk/batch"
+python3 bench/make_logs.py --lab "$logs" "$log_lines" "$ram/lab"
+python3 bench/make_logs.py --lab "$disk_logs" "$log_lines" "$disk/lab"
 # The logs just written on disk are on their way there: the system's
 # writeback would take a processor from whichever contender runs meanwhile,
 # and from one using every core the most.
@@ -112,12 +117,16 @@ else
     echo "WARNING: quarnel-adjust and mawk copies differ"
 fi
 
-echo
-echo "on a RAM disk ($ram), $logs logs, median wall time over $rounds alternating rounds:"
-compare "$ram/batch" "at most 1.0"
-echo
-echo "on disk ($disk), $disk_logs logs, median wall time over $rounds alternating rounds:"
-compare "$disk/batch" "at most 0.5"
+for set in batch lab; do
+    name="the recorder's own logs"
+    [ "$set" = lab ] && name="logs as a lab's stations give them"
+    echo
+    echo "$name, on a RAM disk ($ram), $logs logs, median wall time over $rounds alternating rounds:"
+    compare "$ram/$set" "at most 1.0"
+    echo
+    echo "$name, on disk ($disk), $disk_logs logs, median wall time over $rounds alternating rounds:"
+    compare "$disk/$set" "at most 0.5"
+done
 
 # Peak memory: with many logs no more than with few, but for each worker.
 peak() {
