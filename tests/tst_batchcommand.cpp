@@ -15,6 +15,7 @@
 #include <fcntl.h>
 #include <sys/ioctl.h>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -871,6 +872,10 @@ void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (!withProc && (::geteuid() != 0 || unshare.isEmpty()))
         QSKIP("hiding /proc takes root and unshare");
+    struct statfs fileSystem;
+    QCOMPARE(::statfs(QFile::encodeName(m_dir->path()).constData(), &fileSystem), 0);
+    if (fileSystem.f_type == 0x01021994)
+        QSKIP("the scratch folder is in memory (tmpfs), where no name waits for a sync");
     QStringList names = {QStringLiteral("quarnel.txt")};
     for (int i = 0; i < 4; ++i) {
         names << QStringLiteral("log%1.txt").arg(i);
@@ -911,7 +916,7 @@ void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
         }
         if (line.endsWith(QLatin1String(" <unfinished ...>"))) {
             unfinished.insert(line.section(QLatin1Char(' '), 0, 0), int(lines.size()));
-            lines << line.chopped(int(qstrlen(" <unfinished ...>")));
+            lines << line.left(line.size() - int(qstrlen(" <unfinished ...>")));
             continue;
         }
         lines << line;

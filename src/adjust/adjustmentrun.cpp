@@ -420,8 +420,11 @@ RunOutcome place(CopyFile &output, const RunOutcome &made)
 {
     QString problem;
     switch (output.commit(&problem)) {
-    case CopyFile::Placed:
-        return made;
+    case CopyFile::Placed: {
+        RunOutcome placed = made;
+        placed.folderToSync = output.nameWaitsForFolderSync();
+        return placed;
+    }
     case CopyFile::PlaceTaken:
         return {RunResult::CopyAppeared, made.outputPath};
     case CopyFile::Failed:
@@ -462,10 +465,11 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
             return made;
         if (questions.stopRequested())
             return {RunResult::Cancelled, made.outputPath};
-        const RunOutcome placed = place(*output, made);
-        if (placed.result != RunResult::Created)
+        RunOutcome placed = place(*output, made);
+        if (!placed.folderToSync)
             return placed;
         // Said to be created only once its name is on disk too.
+        placed.folderToSync = false;
         const QString problem = syncFolderOf(resolvedCopyPath(made.outputPath));
         return problem.isEmpty() ? placed : RunOutcome{RunResult::WriteFailed, made.outputPath, problem};
     });

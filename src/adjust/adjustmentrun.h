@@ -62,6 +62,9 @@ struct RunOutcome
     // counted. Set for a written copy.
     qint64 uncorrectedReadings = 0;
     qint64 firstUncorrectedLine = 0; // its line number, from 1 as editors count
+    // A copy put in its place whose name reaches the disk only once its
+    // folder is synced (see placeCopy()).
+    bool folderToSync = false;
 };
 
 // How much memory a run may use for lines. The defaults keep the whole run
@@ -126,10 +129,10 @@ RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
 // when that fails.
 QString makeDurable(PreparedCopy &prepared);
 
-// Puts a prepared copy in its place; the outcome of the whole run. Its name
-// is on disk once its folder is synced (syncFolderOf() on its output path),
-// which the batch command does once for all the copies of a folder that it
-// puts in place together.
+// Puts a prepared copy in its place; the outcome of the whole run. Where
+// the outcome says `folderToSync`, its name is on disk once its folder is
+// synced (syncFolderOf() on its output path), which the batch command does
+// once for all the copies of a folder that it puts in place together.
 RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared);
 
 // The same between two devices opened already, for standard input and

@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <random>
 #include <sys/stat.h>
+#include <sys/vfs.h>
 #include <unistd.h>
 #else
 #include <QCoreApplication>
@@ -228,6 +229,7 @@ public:
     QIODevice &device() override { return m_writer; }
     QString syncAhead() override { return sync(); }
     Commit commit(QString *problem) override;
+    bool nameWaitsForFolderSync() const override;
 
 private:
     QString sync();
@@ -260,6 +262,14 @@ QString UnixCopyFile::sync()
         return qt_error_string(errno);
     m_synced = true;
     return QString();
+}
+
+bool UnixCopyFile::nameWaitsForFolderSync() const
+{
+    // File systems that live in memory alone keep nothing across a crash.
+    constexpr decltype(statfs::f_type) kTmpfs = 0x01021994, kRamfs = static_cast<decltype(statfs::f_type)>(0x858458f6);
+    struct statfs fileSystem;
+    return ::fstatfs(m_fd, &fileSystem) != 0 || (fileSystem.f_type != kTmpfs && fileSystem.f_type != kRamfs);
 }
 
 CopyFile::Commit UnixCopyFile::commit(QString *problem)
@@ -409,6 +419,7 @@ public:
     // server flushes one file at a time whichever thread asks: a flush of
     // its own ahead would only double the wait.
     QString syncAhead() override { return m_file.flush() ? QString() : m_file.errorString(); }
+    bool nameWaitsForFolderSync() const override { return false; }
     Commit commit(QString *problem) override
     {
         // QSaveFile replaces whatever stands there: only the entry agreed

@@ -34,6 +34,10 @@ public:
     // the disk with its folder's: syncFolderOf().
     enum Commit { Placed, PlaceTaken, Failed };
     virtual Commit commit(QString *problem) = 0;
+    // Whether its name, once committed, reaches the disk only with its
+    // folder's: not on a file system in memory alone (tmpfs), nor where
+    // names are written through (Windows).
+    virtual bool nameWaitsForFolderSync() const = 0;
 };
 
 // Where a copy goes, and what it may replace there.

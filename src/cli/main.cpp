@@ -4,6 +4,7 @@
 #include "adjustmentrun.h"
 #include "batch.h"
 #include "fileaccess.h"
+#include "foldersyncs.h"
 #include "jobcount.h"
 #include "quoting.h"
 #include "stopsignals.h"
@@ -236,6 +237,36 @@ void prepare(const QString &file, const GivenNames &given, quarnel::AdjustmentQu
                                               : quarnel::prepareCopy(file, answers, &job->copy);
 }
 
+// Syncs each folder once for all the copies of the turn `turn` that it
+// holds, all of them at once; only then are they said to be created. A
+// copy whose folder cannot be synced is not.
+void syncFolders(const std::vector<int> &turn, quarnel::FolderSyncs &syncs, std::vector<Job> *results)
+{
+    QStringList paths;
+    QStringList folders;
+    for (const int i : turn) {
+        const Job &job = (*results)[std::size_t(i)];
+        if (!job.ran || !job.problem.isEmpty() || !job.outcome.folderToSync)
+            continue;
+        const QString folder = quarnel::folderOf(job.outcome.outputPath);
+        if (!folders.contains(folder)) {
+            folders << folder;
+            paths << job.outcome.outputPath;
+        }
+    }
+    if (paths.isEmpty())
+        return;
+    const QStringList problems = syncs.syncAll(paths);
+    for (const int i : turn) {
+        Job &job = (*results)[std::size_t(i)];
+        if (!job.outcome.folderToSync)
+            continue;
+        const int folder = int(folders.indexOf(quarnel::folderOf(job.outcome.outputPath)));
+        if (folder >= 0 && !problems.at(folder).isEmpty())
+            job.outcome = {quarnel::RunResult::WriteFailed, job.outcome.outputPath, problems.at(folder)};
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -366,30 +397,10 @@ int main(int argc, char *argv[])
     // The jobs of the turn of reports in hand, in order: their copies in
     // place, their names not yet on disk, so not yet reported.
     std::vector<int> turn;
+    // Up to a job's worth of folders synced at once.
+    quarnel::FolderSyncs folderSyncs(std::max(1, jobs - 1));
     batch.setTurnEnded([&] {
-        // Each folder synced once for all the copies of the turn that it
-        // holds, and only then are they said to be created.
-        QSet<QString> synced;
-        for (const int i : turn) {
-            Job &job = results[std::size_t(i)];
-            if (!job.ran || !job.problem.isEmpty() || job.outcome.result != quarnel::RunResult::Created
-                || files.at(i) == QLatin1String("-"))
-                continue;
-            const QString folder = quarnel::folderOf(job.outcome.outputPath);
-            if (synced.contains(folder))
-                continue;
-            const QString problem = quarnel::syncFolderOf(job.outcome.outputPath);
-            if (problem.isEmpty()) {
-                synced.insert(folder);
-                continue;
-            }
-            for (const int k : turn) {
-                Job &other = results[std::size_t(k)];
-                if (other.outcome.result == quarnel::RunResult::Created
-                    && quarnel::folderOf(other.outcome.outputPath) == folder)
-                    other.outcome = {quarnel::RunResult::WriteFailed, other.outcome.outputPath, problem};
-            }
-        }
+        syncFolders(turn, folderSyncs, &results);
         for (const int i : turn) {
             Job &job = results[std::size_t(i)];
             const QString &file = files.at(i);

@@ -24,8 +24,8 @@ QString escaped(QChar c)
         break;
     }
     if (c.unicode() < 0x100)
-        return QStringLiteral("\\%1").arg(c.unicode(), 3, 8, QLatin1Char('0'));
-    return QStringLiteral("\\u%1").arg(c.unicode(), 4, 16, QLatin1Char('0'));
+        return QStringLiteral("\\%1").arg(int(c.unicode()), 3, 8, QLatin1Char('0'));
+    return QStringLiteral("\\u%1").arg(int(c.unicode()), 4, 16, QLatin1Char('0'));
 }
 
 } // namespace
