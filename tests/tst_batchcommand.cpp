@@ -10,6 +10,7 @@
 
 #include "batch.h"
 #include "exfatmount.h"
+#include "foldersyncs.h"
 
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
@@ -134,6 +135,7 @@ private slots:
     void keepsAFileThatCameWhileTheLogWasRead();
     void namesWithoutCaseAreOneFile();
     void sameOutcomeOnAStickWhateverTheCase();
+    void foldersSyncedSayWhatFailed();
     void reportsACopyOnceItsNameIsOnDisk_data();
     void reportsACopyOnceItsNameIsOnDisk();
 
@@ -845,6 +847,27 @@ void TestBatchCommand::sameOutcomeOnAStickWhateverTheCase()
     QCOMPARE(reports.at(1), reports.at(0));
     QVERIFY2(reports.at(0).contains(QLatin1String("already exists; --force replaces it")), qPrintable(reports.at(0)));
 #endif
+}
+
+// Each folder's sync says how it went, in the order asked, turn after turn.
+void TestBatchCommand::foldersSyncedSayWhatFailed()
+{
+    QVERIFY(QDir(m_dir->path()).mkdir(QStringLiteral("b")));
+    const QStringList paths = {m_dir->filePath(QStringLiteral("a_adjusted.txt")),
+                               m_dir->filePath(QStringLiteral("missing/a_adjusted.txt")),
+                               m_dir->filePath(QStringLiteral("b/a_adjusted.txt"))};
+    quarnel::FolderSyncs syncs(2);
+    for (int turn = 0; turn < 3; ++turn) {
+        const QStringList problems = syncs.syncAll(paths);
+        QCOMPARE(problems.size(), 3);
+        QCOMPARE(problems.at(0), QString());
+#ifdef Q_OS_UNIX
+        QCOMPARE(problems.at(1), qt_error_string(ENOENT));
+#else
+        QCOMPARE(problems.at(1), QString()); // Windows writes names through: nothing to sync
+#endif
+        QCOMPARE(problems.at(2), QString());
+    }
 }
 
 // "Created" is said of a copy only once its name is on disk: the copy is

@@ -1,6 +1,7 @@
 #ifndef QUARNEL_READINGMEMO_H
 #define QUARNEL_READINGMEMO_H
 
+#include <QtAlgorithms>
 #include <QtEndian>
 
 #include <cstdint>
@@ -79,13 +80,16 @@ inline const char *ReadingMemo::find(const char *begin, const char *end, const c
     if (!keyOf(begin, end, readable, &key))
         return nullptr;
     const Set &set = m_sets[setOf(key)];
-    for (int way = 0; way < kWays; ++way) {
-        if (set.keys[way] == key) {
-            *length = set.entries[way].length;
-            return set.entries[way].printed;
-        }
-    }
-    return nullptr;
+    // All four compared without a branch for each: which place holds a
+    // reading is as random as the readings are, and a guess wrong at every
+    // other line costs more than the comparisons.
+    const unsigned found = unsigned(set.keys[0] == key) | unsigned(set.keys[1] == key) << 1
+                           | unsigned(set.keys[2] == key) << 2 | unsigned(set.keys[3] == key) << 3;
+    if (found == 0)
+        return nullptr;
+    const Entry &entry = set.entries[qCountTrailingZeroBits(found)];
+    *length = entry.length;
+    return entry.printed;
 }
 
 } // namespace quarnel
