@@ -51,6 +51,19 @@ Result runBatch(const QStringList &arguments)
     return result;
 }
 
+// Whether this build runs under the sanitizers, as the batch command does.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
 #ifdef Q_OS_UNIX
 // Runs the batch command with its standard output on `output` and SIGPIPE
 // ignored, as services run it; its exit status and standard error.
@@ -895,6 +908,8 @@ void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
     const QString unshare = QStandardPaths::findExecutable(QStringLiteral("unshare"));
     if (!withProc && (::geteuid() != 0 || unshare.isEmpty()))
         QSKIP("hiding /proc takes root and unshare");
+    if (!withProc && kSanitized)
+        QSKIP("the sanitizers' run-time reads /proc as the program starts");
     struct statfs fileSystem;
     QCOMPARE(::statfs(QFile::encodeName(m_dir->path()).constData(), &fileSystem), 0);
     if (fileSystem.f_type == 0x01021994)
@@ -918,6 +933,11 @@ void TestBatchCommand::reportsACopyOnceItsNameIsOnDisk()
     }
     QProcess process;
     process.setWorkingDirectory(m_dir->path());
+    // LeakSanitizer, in the sanitizers' builds, cannot work under a tracer.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       environment.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    process.setProcessEnvironment(environment);
     process.start(command.takeFirst(), command + names);
     QVERIFY(process.waitForFinished(60000));
     QCOMPARE(process.exitCode(), 0);
