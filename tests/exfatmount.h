@@ -12,6 +12,9 @@
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+
 namespace testsupport {
 
 class ExfatMount
@@ -19,6 +22,10 @@ class ExfatMount
 public:
     ExfatMount()
     {
+        if (::geteuid() != 0) {
+            m_problem = QStringLiteral("mounting a file system needs root");
+            return;
+        }
         if (!m_scratch.isValid() || QStandardPaths::findExecutable(QStringLiteral("mkfs.exfat")).isEmpty()
             || QStandardPaths::findExecutable(QStringLiteral("mount.exfat-fuse")).isEmpty()) {
             m_problem = QStringLiteral("exfatprogs and exfat-fuse are not installed");
@@ -80,5 +87,7 @@ private:
 };
 
 } // namespace testsupport
+
+#endif // Q_OS_UNIX
 
 #endif

@@ -841,8 +841,6 @@ void TestBatchCommand::sameOutcomeOnAStickWhateverTheCase()
 #ifndef Q_OS_UNIX
     QSKIP("every Windows folder is covered by the keys' own test");
 #else
-    if (::geteuid() != 0)
-        QSKIP("mounting a file system needs root");
     const testsupport::ExfatMount stick;
     if (!stick.problem().isEmpty())
         QSKIP(qPrintable(stick.problem()));

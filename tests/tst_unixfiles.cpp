@@ -489,8 +489,6 @@ void TestUnixFiles::longNames()
 // copy is made there, and made again in the place of the first.
 void TestUnixFiles::fileSystemWithoutPermissions()
 {
-    if (::geteuid() != 0)
-        QSKIP("mounting a file system needs root");
     const testsupport::ExfatMount stick;
     if (!stick.problem().isEmpty())
         QSKIP(qPrintable(stick.problem()));
