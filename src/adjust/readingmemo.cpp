@@ -7,15 +7,15 @@ namespace quarnel {
 void ReadingMemo::remember(const char *begin, const char *end, const char *printed, int length)
 {
     std::uint64_t key;
-    if (length > int(sizeof Entry::printed) || !keyOf(begin, end, end, &key))
+    if (length > kLongestValue || !keyOf(begin, end, end, &key))
         return;
     const std::size_t index = setOf(key);
     const int way = m_nextWay[index];
     m_nextWay[index] = std::uint8_t((way + 1) % kWays);
     Set &set = m_sets[index];
     set.keys[way] = key;
-    std::memcpy(set.entries[way].printed, printed, std::size_t(length));
-    set.entries[way].length = std::uint8_t(length);
+    std::memcpy(set.values[way], printed, std::size_t(length));
+    set.values[way][kLongestValue] = char(length);
 }
 
 } // namespace quarnel

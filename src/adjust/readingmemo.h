@@ -13,10 +13,12 @@ namespace quarnel {
 // their exact bytes: a log holds few distinct readings, and reading and
 // printing them is most of the work of a data line. A fixed table, so its
 // memory is bounded; exact, since it only keeps readings of at most eight
-// ASCII characters, whose value cannot depend on the log's encoding. Each
-// reading has a set of four places, taken in turn: readings as a lab's
-// stations give them (thousands of two-decimal values) seldom push each
-// other out, as they would with one place each.
+// ASCII characters, whose value cannot depend on the log's encoding, and
+// values printed in at most seven. Each reading has a set of four places,
+// taken in turn: readings as a lab's stations give them (thousands of
+// two-decimal values) seldom push each other out, as they would with one
+// place each. A set is one cache line, and the table (256 KiB) stays in the
+// processor's second-level cache: a line's lookup waits for memory far less.
 class ReadingMemo
 {
 public:
@@ -32,15 +34,12 @@ private:
     static constexpr int kSetBits = 12;
     static constexpr int kSets = 1 << kSetBits;
     static constexpr int kWays = 4;
-    struct Entry
-    {
-        char printed[23];
-        std::uint8_t length = 0;
-    };
-    struct Set
+    // A printed value of up to seven characters, its length in the last byte.
+    static constexpr int kLongestValue = 7;
+    struct alignas(64) Set
     {
         std::uint64_t keys[kWays] = {}; // the readings' bytes; 0 for an empty place
-        Entry entries[kWays];
+        char values[kWays][8] = {};
     };
     static bool keyOf(const char *begin, const char *end, const char *readable, std::uint64_t *key);
     static std::size_t setOf(std::uint64_t key) { return std::size_t((key * 0x9e3779b97f4a7c15u) >> (64 - kSetBits)); }
@@ -87,9 +86,9 @@ inline const char *ReadingMemo::find(const char *begin, const char *end, const c
                            | unsigned(set.keys[2] == key) << 2 | unsigned(set.keys[3] == key) << 3;
     if (found == 0)
         return nullptr;
-    const Entry &entry = set.entries[qCountTrailingZeroBits(found)];
-    *length = entry.length;
-    return entry.printed;
+    const char *const value = set.values[qCountTrailingZeroBits(found)];
+    *length = value[kLongestValue];
+    return value;
 }
 
 } // namespace quarnel
