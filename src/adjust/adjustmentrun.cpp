@@ -470,7 +470,7 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
             return placed;
         // Said to be created only once its name is on disk too.
         placed.folderToSync = false;
-        const QString problem = syncFolderOf(resolvedCopyPath(made.outputPath));
+        const QString problem = syncFolderOf(made.outputPath);
         return problem.isEmpty() ? placed : RunOutcome{RunResult::WriteFailed, made.outputPath, problem};
     });
 }

@@ -76,12 +76,6 @@ QByteArray temporaryName(const QByteArray &folder)
     return name;
 }
 
-QByteArray folderBytes(const QByteArray &path)
-{
-    const int slash = int(path.lastIndexOf('/'));
-    return slash < 0 ? QByteArray(".") : slash == 0 ? QByteArray("/") : path.left(slash);
-}
-
 // How a file made without a name (O_TMPFILE) gets one.
 enum class Naming { Unknown, ByDescriptor, ThroughProc, Impossible };
 std::atomic<Naming> naming{Naming::Unknown};
@@ -202,6 +196,17 @@ QString setRights(int fd, const CopyPlace &place)
     return unsupportedHere(errno) && givesNoMore ? QString() : qt_error_string(errno);
 }
 
+// Whether the file system of the file at `fd` keeps what it holds across a
+// crash: not one that lives in memory alone (tmpfs, ramfs). Asked as the
+// copy is made, on the job's own thread, not as it is put in its place,
+// which the batch does for one copy after another.
+bool keepsNamesOnDisk(int fd)
+{
+    constexpr decltype(statfs::f_type) kTmpfs = 0x01021994, kRamfs = static_cast<decltype(statfs::f_type)>(0x858458f6);
+    struct statfs fileSystem;
+    return ::fstatfs(fd, &fileSystem) != 0 || (fileSystem.f_type != kTmpfs && fileSystem.f_type != kRamfs);
+}
+
 // A file without a name until it is committed (O_TMPFILE): a program stopped
 // in the middle, even killed, leaves no half-made copy lying about.
 // Elsewhere, a file of its own name beside the copy, removed if the copy is
@@ -212,9 +217,9 @@ QString setRights(int fd, const CopyPlace &place)
 class UnixCopyFile : public CopyFile
 {
 public:
-    UnixCopyFile(int fd, const CopyPlace &place, const QByteArray &temporaryPath)
-        : m_fd(fd), m_copyPath(QFile::encodeName(place.path)), m_temporaryPath(temporaryPath),
-          m_agreed(place.agreed), m_writer(fd, &m_synced)
+    UnixCopyFile(int fd, const CopyPlace &place, const QByteArray &folder, const QByteArray &temporaryPath)
+        : m_fd(fd), m_copyPath(QFile::encodeName(place.path)), m_folder(folder), m_temporaryPath(temporaryPath),
+          m_agreed(place.agreed), m_nameWaitsForFolderSync(keepsNamesOnDisk(fd)), m_writer(fd, &m_synced)
     {
         m_writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
     }
@@ -229,7 +234,7 @@ public:
     QIODevice &device() override { return m_writer; }
     QString syncAhead() override { return sync(); }
     Commit commit(QString *problem) override;
-    bool nameWaitsForFolderSync() const override;
+    bool nameWaitsForFolderSync() const override { return m_nameWaitsForFolderSync; }
 
 private:
     QString sync();
@@ -243,8 +248,10 @@ private:
 
     const int m_fd;
     const QByteArray m_copyPath;
+    const QByteArray m_folder;
     QByteArray m_temporaryPath; // empty while it has no name
     const CopyOccupant m_agreed;
+    const bool m_nameWaitsForFolderSync;
     bool m_synced = true;
     bool m_committed = false;
     DescriptorWriter m_writer;
@@ -262,14 +269,6 @@ QString UnixCopyFile::sync()
         return qt_error_string(errno);
     m_synced = true;
     return QString();
-}
-
-bool UnixCopyFile::nameWaitsForFolderSync() const
-{
-    // File systems that live in memory alone keep nothing across a crash.
-    constexpr decltype(statfs::f_type) kTmpfs = 0x01021994, kRamfs = static_cast<decltype(statfs::f_type)>(0x858458f6);
-    struct statfs fileSystem;
-    return ::fstatfs(m_fd, &fileSystem) != 0 || (fileSystem.f_type != kTmpfs && fileSystem.f_type != kRamfs);
 }
 
 CopyFile::Commit UnixCopyFile::commit(QString *problem)
@@ -307,7 +306,7 @@ CopyFile::Commit UnixCopyFile::takeFreeName(QString *problem)
 CopyFile::Commit UnixCopyFile::replaceAgreedEntry(QString *problem)
 {
     for (int attempt = 0; m_temporaryPath.isEmpty(); ++attempt) {
-        const QByteArray name = temporaryName(folderBytes(m_copyPath));
+        const QByteArray name = temporaryName(m_folder);
         if (nameFile(m_fd, name) == 0)
             m_temporaryPath = name;
         else if (errno != EEXIST || attempt == 100)
@@ -355,7 +354,7 @@ std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *proble
     const mode_t mode = place.agreed.kind == CopyOccupant::Entry
                             ? 0600
                             : 0666 & (~mode_t(0444) | readableAsTheLog(place.log, effectiveUser(), place.log.group));
-    const QByteArray folder = folderBytes(path);
+    const QByteArray folder = QFile::encodeName(folderOf(place.path));
     int fd = openUnnamed(folder, mode);
     QByteArray temporaryPath;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {
@@ -368,7 +367,7 @@ std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *proble
         *problem = qt_error_string(errno);
         return nullptr;
     }
-    std::unique_ptr<UnixCopyFile> file(new UnixCopyFile(fd, place, temporaryPath));
+    std::unique_ptr<UnixCopyFile> file(new UnixCopyFile(fd, place, folder, temporaryPath));
     *problem = setRights(fd, place);
     if (!problem->isEmpty())
         return nullptr;

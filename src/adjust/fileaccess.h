@@ -93,8 +93,9 @@ QString refusedCopyFolder(const QString &resolvedPath);
 FileIdentity identityOf(const struct stat &status);
 #endif
 
-// Makes the entries of the folder that holds `path` durable, the name of a
-// copy just put there among them: until then a crash may lose the name
+// Makes the entries of the folder that holds `path` (as the system finds
+// it, through links and "..") durable, the name of a copy just put there
+// among them: until then a crash may lose the name
 // though the file's bytes are on disk. The system's words when that fails.
 // Nothing to do on Windows, whose file systems write names through.
 QString syncFolderOf(const QString &path);

@@ -1,19 +1,13 @@
 #include "foldersyncs.h"
 
 #include "fileaccess.h"
+#include "jobcount.h"
 
 #include <QElapsedTimer>
 
 #include <algorithm>
 
 namespace quarnel {
-
-namespace {
-
-// A sync that takes longer than this waited for the disk.
-constexpr qint64 kDiskWait = 200 * 1000;
-
-} // namespace
 
 FolderSyncs::~FolderSyncs()
 {
@@ -71,7 +65,7 @@ void FolderSyncs::syncWhileAny(std::unique_lock<std::mutex> &lock)
         QElapsedTimer timer;
         timer.start();
         const QString problem = syncFolderOf(path);
-        const bool waited = timer.nsecsElapsed() > kDiskWait;
+        const bool waited = timer.nsecsElapsed() > kDiskWaitNanoseconds;
         lock.lock();
         m_diskWaits = m_diskWaits || waited;
         m_problems[index] = problem;

@@ -13,6 +13,12 @@ int defaultJobCount();
 // open, while the one before is finished.
 int jobWindow(int jobs);
 
+// A wait for the disk longer than this, in nanoseconds (a fifth of a
+// millisecond, several times what the work on a small log takes), means
+// that the disk, not the processors, holds the batch up: more jobs, and
+// folders synced side by side, then fill the waits.
+constexpr long long kDiskWaitNanoseconds = 200 * 1000;
+
 // `wanted`, or as many as the open-file limit leaves room for, with their
 // window and a margin, where that is fewer; at least one.
 int jobsWithinFileLimit(int wanted);

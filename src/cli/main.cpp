@@ -38,11 +38,6 @@ enum ExitCode { AllWritten = 0, SomeFailed = 1, UsageError = 2, SomeUncorrected 
 
 const char kProgram[] = "quarnel-adjust";
 
-// A copy that takes longer than this to reach the disk (a fifth of a
-// millisecond, several times what the work on a small log takes) means that
-// the disk makes the jobs wait.
-constexpr qint64 kDiskWait = 200 * 1000;
-
 // Answers a run's questions from the command line's options, and stops it
 // when the batch is told to stop.
 class OptionAnswers : public quarnel::AdjustmentQuestions
@@ -459,7 +454,7 @@ int main(int argc, char *argv[])
                 // Taken from a share of the copies, not one: a job may also
                 // wait for a processor while it waits for the disk.
                 const int synced = ++copiesSynced;
-                const int slow = waited.nsecsElapsed() > kDiskWait ? ++slowSyncs : slowSyncs.load();
+                const int slow = waited.nsecsElapsed() > quarnel::kDiskWaitNanoseconds ? ++slowSyncs : slowSyncs.load();
                 if (slow >= 4 && 4 * slow >= synced)
                     batch.activateAll();
             }
