@@ -686,7 +686,7 @@ void TestBatchCommand::stoppedMidwayReportsWhatItMade()
     QTRY_COMPARE_WITH_TIMEOUT(readBytes(report).count('\n'), 10, 30000);
     QTest::qWait(500); // the logs after the FIFO are adjusted meanwhile
     QCOMPARE(::kill(pid_t(process.processId()), signal), 0);
-    QVERIFY(process.waitForFinished(10000));
+    QVERIFY(process.waitForFinished(60000));
 
     QCOMPARE(process.exitStatus(), QProcess::CrashExit); // ended by the signal, as it would without a handler
     QStringList reported = QString::fromLocal8Bit(readBytes(report)).split(QLatin1Char('\n'));

@@ -133,9 +133,13 @@ void TestBlockAdjust::sameAsLineByLine()
 
 // Blocks of the bytes that matter to the rule, thrown together: lines of
 // every length and every mix of tabs, carriage returns and "monitoring".
+// A new seed each time finds more over many runs; a failure names it, and
+// QUARNEL_TEST_SEED gives it again.
 void TestBlockAdjust::sameAsLineByLineOnRandomBlocks()
 {
-    const quint32 seed = QRandomGenerator::global()->generate();
+    bool given = false;
+    const quint32 givenSeed = quint32(qEnvironmentVariable("QUARNEL_TEST_SEED").toUInt(&given));
+    const quint32 seed = given ? givenSeed : QRandomGenerator::global()->generate();
     QRandomGenerator random(seed);
     static const QByteArray pieces[] = {"\n", "\t", "\r", "\r\n", "1", "2", "0", "5", ".", "-", "e", "m",
                                         "monitoring", "nan", "20.5", "2015-10-27 00:00:00", "x"};
@@ -147,7 +151,7 @@ void TestBlockAdjust::sameAsLineByLineOnRandomBlocks()
         const QByteArray expected = lineByLine(block);
         for (const auto &set : runnableInstructions()) {
             if (adjusted(block, set.second) != expected)
-                QFAIL(qPrintable(QStringLiteral("%1 differs on block %2 (seed %3)")
+                QFAIL(qPrintable(QStringLiteral("%1 differs on block %2 (again with QUARNEL_TEST_SEED=%3)")
                                      .arg(QLatin1String(set.first), QLatin1String(block.toHex()))
                                      .arg(seed)));
         }

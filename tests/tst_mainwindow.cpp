@@ -17,8 +17,6 @@
 #include <QToolBar>
 
 #include <atomic>
-#include <chrono>
-#include <thread>
 
 using testsupport::readBytes;
 
@@ -465,21 +463,35 @@ void TestMainWindow::longStatusShowsBothEnds()
 
 namespace {
 
-// The per-line debug channel as slow as it is under Wine, where every
-// message is a call into the debugger's channel: it makes the run of a
-// large log last long enough to be watched.
+// The per-line debug channel, which holds the run at one of its lines until
+// the test lets it go on: whatever the machine's speed, the test looks at
+// the window while the run is under way, and sees where the run works.
+constexpr int kLineHeldAt = 1000;
 std::atomic<int> g_tracedLines{0};
-void slowLineChannel(QtMsgType, const QMessageLogContext &context, const QString &)
+std::atomic<bool> g_tracedOnWindowThread{false};
+std::atomic<bool> g_held{false};
+QSemaphore g_goOn;
+void holdingLineChannel(QtMsgType, const QMessageLogContext &context, const QString &)
 {
-    if (qstrcmp(context.category, "quarnel.lines") == 0 && ++g_tracedLines % 100 == 0)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    if (qstrcmp(context.category, "quarnel.lines") != 0)
+        return;
+    if (QThread::currentThread() == QCoreApplication::instance()->thread()) {
+        g_tracedOnWindowThread = true; // held there, the window would be dead: not held
+        return;
+    }
+    if (++g_tracedLines == kLineHeldAt) {
+        g_held = true;
+        // Reached only if the test fails before it lets the run go on.
+        g_goOn.tryAcquire(1, 120000);
+    }
 }
 
 } // namespace
 
-// However long the run, the window goes on serving its events, shows how far
-// it has come, starts no second run, and a close stops the run and leaves
-// the earlier copy as it was.
+// However long the run, it works off the window's thread: the window goes on
+// serving its events while the run is held in the middle of the log, shows
+// how far it has come, starts no second run, and a close stops the run and
+// leaves the earlier copy as it was.
 void TestMainWindow::staysAliveThroughALongRun()
 {
     QTemporaryDir dir;
@@ -492,53 +504,48 @@ void TestMainWindow::staysAliveThroughALongRun()
     QVERIFY(testsupport::writeBytes(input, log));
     QVERIFY(testsupport::writeBytes(output, "earlier"));
     g_tracedLines = 0;
+    g_tracedOnWindowThread = false;
+    g_held = false;
     QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
-    const QtMessageHandler previous = qInstallMessageHandler(slowLineChannel);
+    const QtMessageHandler previous = qInstallMessageHandler(holdingLineChannel);
     const std::unique_ptr<void, std::function<void(void *)>> restore(this, [previous](void *) {
+        g_goOn.release(); // never leave the run held
         qInstallMessageHandler(previous);
         QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
-    });
-
-    // Notes the longest pause in the window's event loop.
-    QElapsedTimer clock;
-    qint64 lastTick = 0;
-    qint64 longestPause = 0;
-    QTimer ticker;
-    ticker.setInterval(20);
-    connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        longestPause = std::max(longestPause, now - lastTick);
-        lastTick = now;
     });
 
     Seen seen;
     DialogAnswerer answerer({chooseFile(&seen, input), answerBox(&seen, QMessageBox::Yes)});
     QPushButton *select = button("pushButton");
     QTest::mouseClick(select, Qt::LeftButton);
-    clock.start();
-    ticker.start();
 
+    // The long timeouts only bound a failing test: nothing here waits on the
+    // machine's speed to pass.
+    QTRY_VERIFY_WITH_TIMEOUT(g_held, 60000);
+    QVERIFY(!g_tracedOnWindowThread);
     QVERIFY(!select->isEnabled());
     QCOMPARE(m_window->cursor().shape(), Qt::BusyCursor);
+    // The progress comes through the window's own events while the run
+    // stands still in its middle.
     QTRY_VERIFY_WITH_TIMEOUT(status()->text().startsWith(QStringLiteral("Adjusting\u2026 "))
                                  && status()->text().endsWith(QLatin1String(" %")),
-                             5000);
+                             60000);
     QCOMPARE(status()->styleSheet(), QString());
     // A click during the run starts nothing, neither now nor once it is over.
     QTest::mouseClick(select, Qt::LeftButton);
-    QTest::qWait(300);
+    QCoreApplication::processEvents();
     QVERIFY(!QApplication::activeModalWidget());
 
     m_window->close();
-    QTRY_VERIFY_WITH_TIMEOUT(select->isEnabled(), 10000);
-    ticker.stop();
-    QTest::qWait(100);
+    g_goOn.release();
+    QTRY_VERIFY_WITH_TIMEOUT(select->isEnabled(), 60000);
+    QCoreApplication::processEvents();
 
     QCOMPARE(answerer.unanswered(), 0);
     QCOMPARE(answerer.unexpected(), 0);
     QVERIFY(!QApplication::activeModalWidget());
+    QVERIFY(!g_tracedOnWindowThread);
     QVERIFY2(g_tracedLines < lines, "the run was not stopped");
-    QVERIFY2(longestPause < 200, qPrintable(QStringLiteral("the event loop paused for %1 ms").arg(longestPause)));
     QCOMPARE(readBytes(output), QByteArray("earlier"));
     QCOMPARE(testsupport::entries(dir.path()),
              QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
