@@ -206,7 +206,7 @@ void BM_StageWrite(benchmark::State &state)
 // The whole run, as the batch command makes it, without starting a process.
 void BM_WholeRun(benchmark::State &state)
 {
-    struct Replace : quarnel::AdjustmentQuestions
+    struct Replace : quarnel::RunDelegate
     {
         bool replaceExistingCopy(const QString &) override { return true; }
         bool adjustUnrecognisedFile(const QString &) override { return true; }

@@ -17,7 +17,7 @@
 
 namespace {
 
-class Answers : public quarnel::AdjustmentQuestions
+class Answers : public quarnel::RunDelegate
 {
 public:
     int headerQuestions = 0;

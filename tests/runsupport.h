@@ -21,7 +21,7 @@ inline const QByteArray kLog = "Halcyra recorder\nConditions log\nDate\tTemperat
 inline const QByteArray kAdjusted = "Halcyra recorder\nConditions log\nDate\tTemperature\tHumidity\n"
                              "2015-10-27 10:00\t16.1\t55\n";
 
-class ScriptedAnswers : public quarnel::AdjustmentQuestions
+class ScriptedAnswers : public quarnel::RunDelegate
 {
 public:
     bool replace = true;

@@ -293,7 +293,7 @@ void collectMessage(QtMsgType, const QMessageLogContext &context, const QString 
 
 // Runs over the log with its lines sent to the debug channel, and collects
 // them in g_messages.
-RunOutcome adjustTracingLines(const QString &path, AdjustmentQuestions &answers,
+RunOutcome adjustTracingLines(const QString &path, RunDelegate &answers,
                               const RunLimits &limits = RunLimits())
 {
     g_messages.clear();

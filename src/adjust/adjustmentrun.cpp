@@ -1,3 +1,7 @@
+// One adjustment of one log: open the log, find the copy's name beside it,
+// ask before replacing an earlier copy or adjusting a file without the
+// header, copy every line through the line rule, and put the copy in place.
+
 #include "adjustmentrun.h"
 
 #include "blockcopy.h"
@@ -110,8 +114,9 @@ qint64 bufferFor(qint64 size, const RunLimits &limits)
     return size < 0 ? limits.lineBuffer : std::min(limits.lineBuffer, std::max(kSmallest, size + kSmallest));
 }
 
-// How often a run that goes line by line looks for a stop: every 1024 lines.
-constexpr qint64 kLinesBetweenStopChecks = 1023;
+// A run that goes line by line looks for a stop every 1024 lines: where the
+// line count masked with this is zero.
+constexpr qint64 kStopCheckLineMask = 1023;
 
 // One run over an opened input and output.
 class Run
@@ -119,17 +124,17 @@ class Run
 public:
     // `size` is the log's, or -1 for a pipe.
     Run(QIODevice &input, qint64 size, QIODevice &output, bool canSeek, const QString &inputName,
-        AdjustmentQuestions &questions, const RunLimits &limits)
+        RunDelegate &delegate, const RunLimits &limits)
         : m_reader(input, bufferFor(size, limits), limits.wholeLine, canSeek),
           m_writer(output, bufferFor(size, limits) + kMaxLineGrowth),
           m_inputName(inputName),
-          m_questions(questions),
+          m_delegate(delegate),
           m_tracing(lcAdjustedLines().isDebugEnabled())
     {
         const qint64 total = size;
-        m_reader.setReadWatch([&questions, total](qint64 bytesRead) {
-            questions.progressed(bytesRead, total);
-            return !questions.stopRequested();
+        m_reader.setReadWatch([&delegate, total](qint64 bytesRead) {
+            delegate.progressed(bytesRead, total);
+            return !delegate.stopRequested();
         });
         // Lines written one by one to the debug channel go one by one. A
         // second thread pays only where there are blocks enough to share: a
@@ -152,7 +157,7 @@ public:
 private:
     bool headerAccepted(bool hasHeader)
     {
-        return hasHeader || m_questions.adjustUnrecognisedFile(m_inputName);
+        return hasHeader || m_delegate.adjustUnrecognisedFile(m_inputName);
     }
     RunResult finish(bool headerMissing);
     RunResult copyLine(const char *begin, const char *end);
@@ -162,7 +167,7 @@ private:
     LogReader m_reader;
     CopyWriter m_writer;
     const QString &m_inputName;
-    AdjustmentQuestions &m_questions;
+    RunDelegate &m_delegate;
     const bool m_tracing;
     BorrowedMemo m_borrowedMemo;
     ReadingMemo &m_memo = m_borrowedMemo.memo(); // shared with the block copy's first thread
@@ -211,7 +216,7 @@ RunResult Run::copyAll()
         // Lines sent one by one to a slow debug channel (Windows' takes tens
         // of microseconds each) may take seconds between two reads: a stop
         // is looked for between lines too.
-        if ((++m_tally.lines & kLinesBetweenStopChecks) == 0 && m_questions.stopRequested())
+        if ((++m_tally.lines & kStopCheckLineMask) == 0 && m_delegate.stopRequested())
             return RunResult::Cancelled;
     }
 }
@@ -331,13 +336,13 @@ QString problemOf(const QIODevice &device, const QString &known = QString())
 // Copies `input`, of `size` bytes (-1 for a pipe), to `output` and says how
 // it went; a copy to take its place is not committed here.
 RunOutcome copyBetween(QIODevice &input, qint64 size, QIODevice &output, bool canSeek, const QString &inputName,
-                       AdjustmentQuestions &questions, const RunLimits &limits)
+                       RunDelegate &delegate, const RunLimits &limits)
 {
-    Run run(input, size, output, canSeek, inputName, questions, limits);
+    Run run(input, size, output, canSeek, inputName, delegate, limits);
     RunResult result = run.copyAll();
     if (result == RunResult::Created && !run.flush())
         result = RunResult::WriteFailed;
-    if (result != RunResult::Created && (run.stopped() || questions.stopRequested()))
+    if (result != RunResult::Created && (run.stopped() || delegate.stopRequested()))
         return {RunResult::Cancelled, QString()};
     switch (result) {
     case RunResult::Created: {
@@ -378,16 +383,16 @@ namespace {
 
 // Makes the copy of the log at `inputPath` in its copy file, `output`,
 // leaving it beside its place.
-RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, const RunLimits &limits,
+RunOutcome makeCopy(const QString &inputPath, RunDelegate &delegate, const RunLimits &limits,
                     std::unique_ptr<CopyFile> *output)
 {
     QString problem;
     qint64 size = -1;
     LogRights rights;
     const std::unique_ptr<QIODevice> input =
-        openInput(inputPath, [&questions] { return questions.stopRequested(); }, &size, &problem, &rights);
+        openInput(inputPath, [&delegate] { return delegate.stopRequested(); }, &size, &problem, &rights);
     if (!input) {
-        if (questions.stopRequested())
+        if (delegate.stopRequested())
             return {RunResult::Cancelled, QString()};
         return {RunResult::InputUnopenable, QString(), problem};
     }
@@ -403,14 +408,14 @@ RunOutcome makeCopy(const QString &inputPath, AdjustmentQuestions &questions, co
         return {RunResult::OutputUnopenable, outputPath, problem};
     // A link there is replaced itself, never written through to wherever
     // it points (possibly the input), and only as the copy takes its place.
-    if (place.agreed.kind != CopyOccupant::None && !questions.replaceExistingCopy(outputPath))
-        return {questions.stopRequested() ? RunResult::Cancelled : RunResult::OverwriteDeclined, outputPath};
+    if (place.agreed.kind != CopyOccupant::None && !delegate.replaceExistingCopy(outputPath))
+        return {delegate.stopRequested() ? RunResult::Cancelled : RunResult::OverwriteDeclined, outputPath};
 
     *output = createCopyFile(place, &problem);
     if (!*output)
         return {RunResult::OutputUnopenable, outputPath, problem};
 
-    RunOutcome outcome = copyBetween(*input, size, (*output)->device(), true, inputPath, questions, limits);
+    RunOutcome outcome = copyBetween(*input, size, (*output)->device(), true, inputPath, delegate, limits);
     outcome.outputPath = outputPath;
     return outcome; // a failed copy's file goes with `output`
 }
@@ -454,16 +459,16 @@ PreparedCopy::PreparedCopy(std::unique_ptr<CopyFile> file, const RunOutcome &out
 
 PreparedCopy::~PreparedCopy() = default;
 
-RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
+RunOutcome adjustLog(const QString &inputPath, RunDelegate &delegate,
                      const RunLimits &limits)
 {
     return withinMemory([&]() -> RunOutcome {
         std::unique_ptr<CopyFile> output;
         // Made durable as it takes its place.
-        const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
+        const RunOutcome made = makeCopy(inputPath, delegate, limits, &output);
         if (made.result != RunResult::Created)
             return made;
-        if (questions.stopRequested())
+        if (delegate.stopRequested())
             return {RunResult::Cancelled, made.outputPath};
         RunOutcome placed = place(*output, made);
         if (!placed.folderToSync)
@@ -475,12 +480,12 @@ RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
     });
 }
 
-RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
+RunOutcome prepareCopy(const QString &inputPath, RunDelegate &delegate,
                        std::unique_ptr<PreparedCopy> *prepared, const RunLimits &limits)
 {
     return withinMemory([&]() -> RunOutcome {
         std::unique_ptr<CopyFile> output;
-        const RunOutcome made = makeCopy(inputPath, questions, limits, &output);
+        const RunOutcome made = makeCopy(inputPath, delegate, limits, &output);
         if (made.result == RunResult::Created)
             prepared->reset(new PreparedCopy(std::move(output), made));
         return made;
@@ -498,10 +503,10 @@ RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared)
 }
 
 RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,
-                        AdjustmentQuestions &questions, const RunLimits &limits)
+                        RunDelegate &delegate, const RunLimits &limits)
 {
     return withinMemory([&] {
-        return copyBetween(input, input.isSequential() ? -1 : input.size(), output, false, inputName, questions,
+        return copyBetween(input, input.isSequential() ? -1 : input.size(), output, false, inputName, delegate,
                            limits);
     });
 }

@@ -1,3 +1,7 @@
+// One adjustment of one log: open the log, find the copy's name beside it,
+// ask before replacing an earlier copy or adjusting a file without the
+// header, copy every line through the line rule, and put the copy in place.
+
 #ifndef QUARNEL_ADJUSTMENTRUN_H
 #define QUARNEL_ADJUSTMENTRUN_H
 
@@ -16,13 +20,15 @@ class CopyFile;
 // with its line feed, as qDebug quotes a string); the batch command turns it off.
 Q_DECLARE_LOGGING_CATEGORY(lcAdjustedLines)
 
-// What a run asks of whoever started it, and what it tells them while it
-// works. Everything is called on the thread the run works on; a run on two
-// threads reports its progress from either, never from both at once.
-class AdjustmentQuestions
+// The run's delegate: what a run asks of whoever started it (its two
+// questions), what it tells them while it works (progress) and how it learns
+// that it should stop. Everything is called on the thread the run works on;
+// a run on two threads reports its progress from either, never from both at
+// once.
+class RunDelegate
 {
 public:
-    virtual ~AdjustmentQuestions() = default;
+    virtual ~RunDelegate() = default;
     // A file (or a link) already stands where the copy goes: replace it?
     virtual bool replaceExistingCopy(const QString &outputPath) = 0;
     // The second line lacks "Conditions log": adjust the file all the same?
@@ -94,7 +100,7 @@ QString adjustedPath(const QString &inputPath);
 // failed or aborted run leaves no partial file and an earlier copy intact; the
 // input is only read. Memory use depends neither on the size of the log nor
 // on the length of its lines.
-RunOutcome adjustLog(const QString &inputPath, AdjustmentQuestions &questions,
+RunOutcome adjustLog(const QString &inputPath, RunDelegate &delegate,
                      const RunLimits &limits = RunLimits());
 
 // A copy made, complete and on disk, that has not yet taken the place of
@@ -109,7 +115,7 @@ public:
     PreparedCopy &operator=(const PreparedCopy &) = delete;
 
 private:
-    friend RunOutcome prepareCopy(const QString &, AdjustmentQuestions &, std::unique_ptr<PreparedCopy> *,
+    friend RunOutcome prepareCopy(const QString &, RunDelegate &, std::unique_ptr<PreparedCopy> *,
                                   const RunLimits &);
     friend QString makeDurable(PreparedCopy &);
     friend RunOutcome placeCopy(std::unique_ptr<PreparedCopy>);
@@ -121,7 +127,7 @@ private:
 
 // adjustLog() but for its last step: with the outcome Created, the copy is
 // complete in `prepared`, beside its place.
-RunOutcome prepareCopy(const QString &inputPath, AdjustmentQuestions &questions,
+RunOutcome prepareCopy(const QString &inputPath, RunDelegate &delegate,
                        std::unique_ptr<PreparedCopy> *prepared, const RunLimits &limits = RunLimits());
 
 // Makes a prepared copy durable now, where that lets the waits of several
@@ -140,7 +146,7 @@ RunOutcome placeCopy(std::unique_ptr<PreparedCopy> prepared);
 // `output` as it is made (nothing of it is taken back when the run fails or
 // is aborted). `inputName` is what the header question names.
 RunOutcome adjustStream(QIODevice &input, QIODevice &output, const QString &inputName,
-                        AdjustmentQuestions &questions, const RunLimits &limits = RunLimits());
+                        RunDelegate &delegate, const RunLimits &limits = RunLimits());
 
 // What the user is told about an outcome; empty for a declined overwrite or
 // a cancelled run, which end silently. Failures that the window's classic

@@ -1,3 +1,6 @@
+// The fast path for many lines at once: splits a block of a log into lines
+// with vector instructions and writes each line's adjusted text.
+
 #ifndef QUARNEL_BLOCKADJUST_H
 #define QUARNEL_BLOCKADJUST_H
 

@@ -1,3 +1,7 @@
+// Copies a log block by block, on one thread or two: each thread adjusts a
+// block of lines while the other reads or writes, and the blocks reach the
+// copy in the log's order.
+
 #ifndef QUARNEL_BLOCKCOPY_H
 #define QUARNEL_BLOCKCOPY_H
 

@@ -1,3 +1,7 @@
+// The copy's file: made unnamed (or under a hidden temporary name) beside
+// the log, with no more rights than the log, and named only once complete,
+// without replacing a file that nobody agreed to replace.
+
 #include "copyfile.h"
 
 #include "fileaccess.h"

@@ -1,3 +1,6 @@
+// Writes the copy's bytes in large blocks, and a failed or short write as an
+// error with the system's reason.
+
 #include "copywriter.h"
 
 #include <QIODevice>

@@ -1,3 +1,7 @@
+// The system's files as the run needs them: opening a log (a FIFO, a
+// folder, a device), the rights and identity of a file, what stands at the
+// copy's place, and syncing a folder.
+
 #ifndef QUARNEL_FILEACCESS_H
 #define QUARNEL_FILEACCESS_H
 

@@ -1,3 +1,6 @@
+// The line rule: what the copy holds for one line of a log (a data line's
+// temperature reading corrected, everything else kept).
+
 #ifndef QUARNEL_LINERULE_H
 #define QUARNEL_LINERULE_H
 

@@ -1,3 +1,5 @@
+// The line rule for a line too long to hold: decided while its bytes go by.
+
 #include "linescanner.h"
 
 #include "numbertext.h"

@@ -1,3 +1,5 @@
+// The line rule for a line too long to hold: decided while its bytes go by.
+
 #ifndef QUARNEL_LINESCANNER_H
 #define QUARNEL_LINESCANNER_H
 

@@ -1,3 +1,6 @@
+// Reads a log and splits it into lines and blocks of lines, in a buffer of
+// fixed size, whatever the size of the file or the length of its lines.
+
 #ifndef QUARNEL_LOGREADER_H
 #define QUARNEL_LOGREADER_H
 

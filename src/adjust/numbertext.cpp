@@ -1,3 +1,6 @@
+// Numbers as text: reading a temperature reading as the toolkit reads it,
+// and printing a value with one decimal, fast and exactly.
+
 #include "numbertext.h"
 
 #include <QString>

@@ -1,3 +1,5 @@
+// Writes a long line that comes in pieces, by the plan the line scanner made.
+
 #include "plannedlinecopy.h"
 
 #include "copywriter.h"

@@ -1,3 +1,5 @@
+// Writes a long line that comes in pieces, by the plan the line scanner made.
+
 #ifndef QUARNEL_PLANNEDLINECOPY_H
 #define QUARNEL_PLANNEDLINECOPY_H
 

@@ -1,3 +1,5 @@
+// Carriage returns inside a line, and where they cut its reading apart.
+
 #include "readingcuts.h"
 
 #include <cstring>

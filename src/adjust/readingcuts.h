@@ -1,3 +1,5 @@
+// Carriage returns inside a line, and where they cut its reading apart.
+
 #ifndef QUARNEL_READINGCUTS_H
 #define QUARNEL_READINGCUTS_H
 

@@ -1,3 +1,6 @@
+// Remembers the corrected, printed value of readings already seen, so that
+// a common reading is read and printed once.
+
 #include "readingmemo.h"
 
 #include <cstring>

@@ -1,3 +1,6 @@
+// Remembers the corrected, printed value of readings already seen, so that
+// a common reading is read and printed once.
+
 #ifndef QUARNEL_READINGMEMO_H
 #define QUARNEL_READINGMEMO_H
 

@@ -1,3 +1,6 @@
+// The recorder's temperature correction: the polynomial, computed exactly as
+// the published values were.
+
 #include "temperature.h"
 
 namespace quarnel {

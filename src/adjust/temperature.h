@@ -1,3 +1,6 @@
+// The recorder's temperature correction: the polynomial, computed exactly as
+// the published values were.
+
 #ifndef QUARNEL_TEMPERATURE_H
 #define QUARNEL_TEMPERATURE_H
 

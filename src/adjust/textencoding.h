@@ -1,3 +1,6 @@
+// The text encoding of a log (the system's, UTF-8, UTF-16, UTF-32) and the
+// decoding of a reading in it.
+
 #ifndef QUARNEL_TEXTENCODING_H
 #define QUARNEL_TEXTENCODING_H
 

@@ -1,3 +1,5 @@
+// Threads for the run's own work, started as the toolkit's threads.
+
 #include "workerthread.h"
 
 #include <utility>

@@ -1,3 +1,5 @@
+// Threads for the run's own work, started as the toolkit's threads.
+
 #ifndef QUARNEL_WORKERTHREAD_H
 #define QUARNEL_WORKERTHREAD_H
 

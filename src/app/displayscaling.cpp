@@ -1,3 +1,6 @@
+// The window's scaling on high-resolution displays, set before the
+// application object exists.
+
 #include "displayscaling.h"
 
 #include <QGuiApplication>

@@ -1,3 +1,6 @@
+// The window's scaling on high-resolution displays, set before the
+// application object exists.
+
 #ifndef QUARNEL_DISPLAYSCALING_H
 #define QUARNEL_DISPLAYSCALING_H
 

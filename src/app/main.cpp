@@ -1,3 +1,5 @@
+// The window program's start: the application, its icon, and the window.
+
 #include "displayscaling.h"
 #include "mainwindow.h"
 

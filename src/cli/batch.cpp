@@ -1,3 +1,7 @@
+// The batch command's jobs: which files each log's run touches (its keys),
+// and running the runs on several threads with the outcome of running them
+// one after another, reported in order.
+
 #include "batch.h"
 
 #include "adjustmentrun.h"

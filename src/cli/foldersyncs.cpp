@@ -1,3 +1,6 @@
+// Syncs the folders of a turn's copies side by side, so that the batch
+// reports a copy only once its name is on disk.
+
 #include "foldersyncs.h"
 
 #include "fileaccess.h"

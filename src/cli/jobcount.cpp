@@ -1,3 +1,6 @@
+// How many logs the batch command adjusts at once (-j), by default and as
+// given.
+
 #include "jobcount.h"
 
 #include <QThread>

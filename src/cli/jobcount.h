@@ -1,3 +1,6 @@
+// How many logs the batch command adjusts at once (-j), by default and as
+// given.
+
 #ifndef QUARNEL_JOBCOUNT_H
 #define QUARNEL_JOBCOUNT_H
 

@@ -40,7 +40,7 @@ const char kProgram[] = "quarnel-adjust";
 
 // Answers a run's questions from the command line's options, and stops it
 // when the batch is told to stop.
-class OptionAnswers : public quarnel::AdjustmentQuestions
+class OptionAnswers : public quarnel::RunDelegate
 {
 public:
     OptionAnswers(bool force, bool skipHeaderCheck) : m_force(force), m_skipHeaderCheck(skipHeaderCheck) {}
@@ -205,7 +205,7 @@ struct Job
 };
 
 // Standard input to standard output.
-quarnel::RunOutcome adjustStandardInput(quarnel::AdjustmentQuestions &answers)
+quarnel::RunOutcome adjustStandardInput(quarnel::RunDelegate &answers)
 {
     QString problem;
     const auto stop = [&answers] { return answers.stopRequested(); };
@@ -219,7 +219,7 @@ quarnel::RunOutcome adjustStandardInput(quarnel::AdjustmentQuestions &answers)
 }
 
 // Makes the copy of `file`, leaving it beside its place.
-void prepare(const QString &file, const GivenNames &given, quarnel::AdjustmentQuestions &answers, Job *job)
+void prepare(const QString &file, const GivenNames &given, quarnel::RunDelegate &answers, Job *job)
 {
     job->ran = true;
     if (file != QLatin1String("-") && !given.keptWhole(file)) {

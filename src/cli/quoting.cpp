@@ -1,3 +1,6 @@
+// Quotes a file name for the batch command's report and messages, as
+// coreutils does, so that one file is always one line.
+
 #include "quoting.h"
 
 namespace quarnel {

@@ -1,3 +1,6 @@
+// Ctrl+C, SIGTERM and the console's close as a request to stop the batch
+// after the copies in hand.
+
 #include "stopsignals.h"
 
 #include <atomic>

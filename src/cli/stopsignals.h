@@ -1,3 +1,6 @@
+// Ctrl+C, SIGTERM and the console's close as a request to stop the batch
+// after the copies in hand.
+
 #ifndef QUARNEL_STOPSIGNALS_H
 #define QUARNEL_STOPSIGNALS_H
 

@@ -1,3 +1,6 @@
+// Wildcards in the batch command's file names where no shell expands them
+// (Windows' command prompt).
+
 #include "wildcards.h"
 
 #include <QDir>

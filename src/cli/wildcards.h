@@ -1,3 +1,6 @@
+// Wildcards in the batch command's file names where no shell expands them
+// (Windows' command prompt).
+
 #ifndef QUARNEL_WILDCARDS_H
 #define QUARNEL_WILDCARDS_H
 

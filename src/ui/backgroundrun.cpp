@@ -1,12 +1,15 @@
+// The window's run on a thread of its own, so the window never looks dead:
+// its questions are asked on the window's thread, and it can be stopped.
+
 #include "backgroundrun.h"
 
 #include "warningquestions.h"
 
 // The run's side: everything here is called on the run's thread.
-class BackgroundRun::Questions : public quarnel::AdjustmentQuestions
+class BackgroundRun::Delegate : public quarnel::RunDelegate
 {
 public:
-    explicit Questions(BackgroundRun &run) : m_run(run) {}
+    explicit Delegate(BackgroundRun &run) : m_run(run) {}
 
     bool replaceExistingCopy(const QString &outputPath) override
     {
@@ -29,6 +32,12 @@ private:
 
 BackgroundRun::BackgroundRun(QObject *parent) : QObject(parent)
 {
+    // Queued, so that the run's thread hands these to the window's thread,
+    // and a start that fails still reports its end only once start() has
+    // returned. A queued argument's type must be known by name.
+    qRegisterMetaType<Question>();
+    connect(this, &BackgroundRun::asked, this, &BackgroundRun::ask, Qt::QueuedConnection);
+    connect(this, &BackgroundRun::ended, this, &BackgroundRun::runEnded, Qt::QueuedConnection);
 }
 
 BackgroundRun::~BackgroundRun()
@@ -46,16 +55,16 @@ void BackgroundRun::start(const QString &inputPath)
     m_bytesRead = 0;
     m_totalBytes = -1;
     m_thread = quarnel::WorkerThread::launch([this, inputPath] {
-        Questions questions(*this);
-        m_outcome = quarnel::adjustLog(inputPath, questions);
-        QMetaObject::invokeMethod(this, "runEnded", Qt::QueuedConnection);
+        Delegate delegate(*this);
+        m_outcome = quarnel::adjustLog(inputPath, delegate);
+        emit ended(QPrivateSignal());
     });
     if (!m_thread) {
         // The run cannot ask its questions on this thread, which would wait
         // for itself.
         m_outcome = {quarnel::RunResult::InputUnopenable, QString(),
                      QStringLiteral("the system has no thread left for the run")};
-        QMetaObject::invokeMethod(this, "runEnded", Qt::QueuedConnection);
+        emit ended(QPrivateSignal());
     }
 }
 
@@ -72,12 +81,12 @@ bool BackgroundRun::putToUser(Question question, const QString &path)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_answer = Unanswered;
-    QMetaObject::invokeMethod(this, "ask", Qt::QueuedConnection, Q_ARG(int, int(question)), Q_ARG(QString, path));
+    emit asked(question, path, QPrivateSignal());
     m_answered.wait(lock, [this] { return m_answer != Unanswered || m_stop; });
     return m_answer == Yes && !m_stop;
 }
 
-void BackgroundRun::ask(int question, const QString &path)
+void BackgroundRun::ask(Question question, const QString &path)
 {
     if (m_stop)
         return; // nobody waits for the answer any more

@@ -1,3 +1,6 @@
+// The window's run on a thread of its own, so the window never looks dead:
+// its questions are asked on the window's thread, and it can be stopped.
+
 #ifndef QUARNEL_BACKGROUNDRUN_H
 #define QUARNEL_BACKGROUNDRUN_H
 
@@ -39,19 +42,24 @@ public:
     // How the run ended, once finished() has come.
     const quarnel::RunOutcome &outcome() const { return m_outcome; }
 
+    enum Question { ReplaceExistingCopy, AdjustUnrecognisedFile };
+    Q_ENUM(Question)
+
 signals:
     void finished();
+    // From the run's thread to the window's, queued; for this class alone.
+    void asked(BackgroundRun::Question question, const QString &path, QPrivateSignal);
+    void ended(QPrivateSignal);
 
 private:
-    class Questions;
-    enum Question { ReplaceExistingCopy, AdjustUnrecognisedFile };
+    class Delegate;
     enum Answer { Unanswered, Yes, No };
 
     // On the run's thread: asks on the window's thread and waits.
     bool putToUser(Question question, const QString &path);
     // On the window's thread.
-    Q_INVOKABLE void ask(int question, const QString &path);
-    Q_INVOKABLE void runEnded();
+    void ask(Question question, const QString &path);
+    void runEnded();
 
     std::unique_ptr<quarnel::WorkerThread> m_thread;
     quarnel::RunOutcome m_outcome{quarnel::RunResult::Cancelled, QString()};

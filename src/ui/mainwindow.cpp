@@ -1,3 +1,6 @@
+// The main window: the two buttons, the status line, and a run's outcome
+// shown in it.
+
 #include "mainwindow.h"
 #include "ui_mainwindow.h"
 

@@ -1,3 +1,6 @@
+// The main window: the two buttons, the status line, and a run's outcome
+// shown in it.
+
 #ifndef QUARNEL_MAINWINDOW_H
 #define QUARNEL_MAINWINDOW_H
 

@@ -1,3 +1,6 @@
+// The status line: a label that shortens a long text in its middle and
+// keeps the whole of it in its tool tip.
+
 #ifndef QUARNEL_STATUSLABEL_H
 #define QUARNEL_STATUSLABEL_H
 

@@ -1,3 +1,6 @@
+// The run's two questions (replace an earlier copy? adjust a file without
+// the header?) as the window's warning boxes.
+
 #include "warningquestions.h"
 
 #include "mainwindow.h"

@@ -1,12 +1,15 @@
+// The run's two questions (replace an earlier copy? adjust a file without
+// the header?) as the window's warning boxes.
+
 #ifndef QUARNEL_WARNINGQUESTIONS_H
 #define QUARNEL_WARNINGQUESTIONS_H
 
 #include "adjustmentrun.h"
 
 // Puts an adjustment's questions to the user as modal warning boxes with
-// Yes, No and Cancel; only Yes goes on (No, Cancel, Escape and closing the box
-// all decline).
-class WarningQuestions : public quarnel::AdjustmentQuestions
+// Yes, No and Cancel. No and Cancel decline (Escape and closing the box
+// answer Cancel); any other answer, which is Yes, goes on.
+class WarningQuestions : public quarnel::RunDelegate
 {
 public:
     bool replaceExistingCopy(const QString &outputPath) override;
