@@ -107,6 +107,11 @@ QString syncFolderOf(const QString &path);
 // The folder that `path` names a file in, as written: "." for a bare name.
 QString folderOf(const QString &path);
 
+// Where the link at `path` leads, as a path (beside it where the link's
+// target is relative); empty if it is no link. Empty on Windows, whose
+// links the batch does not follow by name.
+QString linkTarget(const QString &path);
+
 #ifdef Q_OS_WIN
 // The identity of the entry at `path` (a link's own); zero where there is none.
 FileIdentity identityOf(const QString &path);

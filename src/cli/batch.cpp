@@ -1,19 +1,7 @@
-// The batch command's jobs: which files each log's run touches (its keys),
-// and running the runs on several threads with the outcome of running them
-// one after another, reported in order.
+// The batch command's jobs: running the runs on several threads with the
+// outcome of running them one after another, reported in order.
 
 #include "batch.h"
-
-#include "adjustmentrun.h"
-
-#include <QDir>
-#include <QFile>
-#include <QFileInfo>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#include <unistd.h>
-#endif
 
 #include <algorithm>
 #include <chrono>
@@ -25,108 +13,6 @@ namespace {
 // How often a wait asks whether the batch is stopping: a signal cannot wake
 // a waiting thread.
 constexpr std::chrono::milliseconds kStopPoll(50);
-
-// FNV-1a, from `key` on (kKeyBasis for a new key), over the bytes of `data`
-// and then the text's UTF-16 units.
-constexpr FileKey kKeyBasis = 14695981039346656037u;
-template<class Data>
-FileKey keyOf(FileKey key, const Data &data, const QString &text = QString())
-{
-    const auto *bytes = reinterpret_cast<const unsigned char *>(&data);
-    for (std::size_t i = 0; i < sizeof data; ++i) {
-        key ^= bytes[i];
-        key *= 1099511628211u;
-    }
-    for (const QChar c : text) {
-        key ^= c.unicode();
-        key *= 1099511628211u;
-    }
-    return key;
-}
-
-// The folder part of `path` as written ("." for a bare name), and its name.
-void splitPath(const QString &path, QString *folder, QString *name)
-{
-    const int slash = int(path.lastIndexOf(QLatin1Char('/')));
-    *folder = slash < 0 ? QStringLiteral(".") : slash == 0 ? QStringLiteral("/") : path.left(slash);
-    *name = path.mid(slash + 1);
-}
-
-// Where the link at `path` leads, as a path; empty if it is no link.
-QString linkTarget(const QString &path)
-{
-#ifdef Q_OS_UNIX
-    char target[4096];
-    const ssize_t length = ::readlink(QFile::encodeName(path).constData(), target, sizeof target);
-    if (length <= 0 || std::size_t(length) >= sizeof target)
-        return QString();
-    const QString decoded = QFile::decodeName(QByteArray::fromRawData(target, int(length)));
-    if (decoded.startsWith(QLatin1Char('/')))
-        return decoded;
-    QString folder, name;
-    splitPath(path, &folder, &name);
-    return folder + QLatin1Char('/') + decoded;
-#else
-    Q_UNUSED(path)
-    return QString();
-#endif
-}
-
-} // namespace
-
-FileKey TouchedPaths::folderKey(const QString &folder)
-{
-    const auto known = m_folders.constFind(folder);
-    if (known != m_folders.constEnd())
-        return known.value();
-#ifdef Q_OS_UNIX
-    // Its device and inode, as the system finds it: through every link and
-    // "..", the way it finds the files in it. One that cannot be asked
-    // (not there yet, say) by its name.
-    struct stat status;
-    const FileKey key = ::stat(QFile::encodeName(folder).constData(), &status) == 0
-                            ? keyOf(keyOf(kKeyBasis, status.st_dev), status.st_ino)
-                            : keyOf(kKeyBasis, '?', folder);
-#else
-    // Windows takes ".." by its letters.
-    const QString canonical = QFileInfo(folder).canonicalFilePath();
-    const QString found = canonical.isEmpty() ? QDir::cleanPath(QFileInfo(folder).absoluteFilePath()) : canonical;
-    const FileKey key = keyOf(kKeyBasis, '?', found.toCaseFolded());
-#endif
-    m_folders.insert(folder, key);
-    return key;
-}
-
-FileKey TouchedPaths::entryKey(const QString &path, FileKey *copyKey)
-{
-    QString folder, name;
-    splitPath(QDir::fromNativeSeparators(path), &folder, &name);
-    const FileKey inFolder = folderKey(folder);
-    if (copyKey)
-        *copyKey = keyOf(inFolder, '/', adjustedPath(name).toCaseFolded());
-    return keyOf(inFolder, '/', name.toCaseFolded());
-}
-
-QVector<FileKey> TouchedPaths::of(const QString &file)
-{
-    if (file == QLatin1String("-"))
-        return {kStandardStreams};
-    // The copy first (beside the log, in the same folder), then the log and
-    // each name its links lead through.
-    FileKey copy;
-    const FileKey log = entryKey(file, &copy);
-    QVector<FileKey> keys = {copy, log};
-    QString path = file;
-    for (int hops = 0; hops < 40; ++hops) {
-        path = linkTarget(path);
-        if (path.isEmpty())
-            break;
-        keys.append(entryKey(path));
-    }
-    return keys;
-}
-
-namespace {
 
 // Jobs whose files one worker asks at a time.
 constexpr int kJobsAskedAtOnce = 32;

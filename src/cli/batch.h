@@ -5,11 +5,10 @@
 #ifndef QUARNEL_BATCH_H
 #define QUARNEL_BATCH_H
 
+#include "filekeys.h"
 #include "workerthread.h"
 
 #include <QHash>
-#include <QString>
-#include <QStringList>
 #include <QVector>
 
 #include <condition_variable>
@@ -19,37 +18,6 @@
 #include <vector>
 
 namespace quarnel {
-
-// A file as a number: two runs that touch the same file give the same
-// number. Two different files very rarely do too, which only makes their
-// runs wait for each other.
-using FileKey = quint64;
-
-// The standard input and output, which "-" reads and writes.
-constexpr FileKey kStandardStreams = 0x5354444e53545245u;
-
-// The files a run over a log reads and writes, named as the system resolves
-// them, whatever links or ".." lead there: each by the identity of the
-// folder it really lies in (device and inode, asked once per folder) and its
-// name there. The log is followed through its links, and every name on the
-// way counts, those not there yet included: an earlier run may make one of
-// them. The copy is the entry beside the log, which the run replaces.
-// Names are taken without their case, as every folder takes them on
-// Windows and on FAT, exFAT, NTFS, network shares and casefolded folders on
-// Linux: names that differ only in case may be one file. Elsewhere they
-// are two files with one key, which only makes their runs wait for each
-// other, and costs no question to the system about the folder.
-class TouchedPaths
-{
-public:
-    QVector<FileKey> of(const QString &file);
-
-private:
-    // The entry at `path`, and where given the entry of its copy beside it.
-    FileKey entryKey(const QString &path, FileKey *copyKey = nullptr);
-    FileKey folderKey(const QString &folder);
-    QHash<QString, FileKey> m_folders;
-};
 
 // Runs jobs 0 to count - 1 on up to `workers` threads (the calling thread
 // among them), and finishes each in job order (`report`: for the batch,

@@ -26,6 +26,10 @@ constexpr long long kDiskWaitNanoseconds = 200 * 1000;
 // window and a margin, where that is fewer; at least one.
 int jobsWithinFileLimit(int wanted);
 
+// How many files this process may have open, having raised its own limit
+// where the system lets it.
+int openFileLimit();
+
 } // namespace quarnel
 
 #endif
