@@ -20,26 +20,23 @@ constexpr int kJobsAskedAtOnce = 32;
 } // namespace
 
 OrderedJobs::OrderedJobs(int count, Touched touched, int window)
-    : m_state(std::size_t(count), Waiting), m_before(std::size_t(count)), m_touched(std::move(touched)),
-      m_window(std::max(1, window)), m_waiting(count)
+    : m_order(count, window), m_touched(std::move(touched))
 {
     if (!m_touched) {
         // Nothing in common: every job is known as it is.
-        m_known = m_askedUpTo = count;
+        m_order.learnRestAsApart();
+        m_askedUpTo = count;
         return;
     }
     m_askedRuns.resize(std::size_t((count + kJobsAskedAtOnce - 1) / kJobsAskedAtOnce));
-    m_lastToucher.reserve(3 * count); // a log, its copy and a link or so each
 }
 
 // Asks the files of the next run of jobs, unless they are far enough ahead
-// of the jobs already; true if it did. Each job then waits for the last
-// earlier job that touched each of its files; that one waits for the one
-// before it, and so on.
+// of the jobs already; true if it did.
 bool OrderedJobs::askTouched(std::unique_lock<std::mutex> &lock)
 {
-    const int count = int(m_state.size());
-    if (m_waiting == 0 || m_askedUpTo >= count || m_askedUpTo >= m_reported + 2 * m_window)
+    const int count = m_order.count();
+    if (m_order.waiting() == 0 || m_askedUpTo >= count || m_askedUpTo >= m_order.reportedCount() + 2 * m_order.window())
         return false;
     const int from = m_askedUpTo;
     const int to = std::min(count, from + kJobsAskedAtOnce);
@@ -49,17 +46,11 @@ bool OrderedJobs::askTouched(std::unique_lock<std::mutex> &lock)
     Q_ASSERT(touched.size() == to - from);
     lock.lock();
     m_askedRuns[std::size_t(from / kJobsAskedAtOnce)] = std::move(touched);
-    // Runs asked on other threads are known in order, once those before are.
-    while (m_known < m_askedUpTo && !m_askedRuns[std::size_t(m_known / kJobsAskedAtOnce)].isEmpty()) {
-        QVector<QVector<FileKey>> &run = m_askedRuns[std::size_t(m_known / kJobsAskedAtOnce)];
-        for (int i = 0; i < run.size(); ++i, ++m_known) {
-            for (const FileKey file : qAsConst(run[i])) {
-                const auto earlier = m_lastToucher.constFind(file);
-                if (earlier != m_lastToucher.constEnd() && earlier.value() != m_known)
-                    m_before[std::size_t(m_known)].push_back(earlier.value());
-                m_lastToucher.insert(file, m_known);
-            }
-        }
+    // Runs asked on other threads are learnt in order, once those before are.
+    while (m_order.known() < m_askedUpTo && !m_askedRuns[std::size_t(m_order.known() / kJobsAskedAtOnce)].isEmpty()) {
+        QVector<QVector<FileKey>> &run = m_askedRuns[std::size_t(m_order.known() / kJobsAskedAtOnce)];
+        for (const QVector<FileKey> &files : qAsConst(run))
+            m_order.learn(files);
         run = QVector<QVector<FileKey>>();
     }
     if (m_idleWorkers > 0)
@@ -74,7 +65,7 @@ void OrderedJobs::runAll(int workers, int active, const std::function<void(int)>
     m_run = &run;
     m_report = &report;
     m_stopping = &stopping;
-    m_workers = std::max(1, std::min(workers, int(m_state.size())));
+    m_workers = std::max(1, std::min(workers, m_order.count()));
     m_active = 1;
     startWorkers(std::min(active, m_workers));
     lock.unlock();
@@ -118,20 +109,16 @@ void OrderedJobs::work(const std::function<void(int)> &run, const std::function<
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     for (;;) {
-        if (stopping() && m_waiting > 0) {
+        if (stopping() && m_order.waiting() > 0) {
             // Nothing more starts; what ran is still reported.
-            for (State &state : m_state) {
-                if (state == Waiting)
-                    state = Skipped;
-            }
-            m_waiting = 0;
+            m_order.skipWaiting();
             reportDone(lock, report);
         }
         // The jobs' files known a little ahead of the jobs.
         if (askTouched(lock))
             continue;
         int job = -1;
-        while ((job = nextReady()) < 0 && m_waiting > 0 && !stopping()) {
+        while ((job = m_order.nextReady()) < 0 && m_order.waiting() > 0 && !stopping()) {
             if (askTouched(lock))
                 continue;
             // The jobs in reach wait for others to finish.
@@ -140,16 +127,15 @@ void OrderedJobs::work(const std::function<void(int)> &run, const std::function<
             --m_idleWorkers;
         }
         if (job < 0) {
-            if (m_waiting > 0)
+            if (m_order.waiting() > 0)
                 continue; // stopping: skip the rest above
             return;
         }
-        m_state[std::size_t(job)] = Running;
-        --m_waiting;
+        m_order.start(job);
         lock.unlock();
         run(job);
         lock.lock();
-        m_state[std::size_t(job)] = Done;
+        m_order.finish(job);
         reportDone(lock, report);
     }
 }
@@ -163,13 +149,11 @@ void OrderedJobs::reportDone(std::unique_lock<std::mutex> &lock, const std::func
     m_reporting = true;
     for (bool reported = true; reported;) {
         reported = false;
-        while (m_reported < int(m_state.size()) && m_state[std::size_t(m_reported)] != Waiting
-               && m_state[std::size_t(m_reported)] != Running) {
-            const int job = m_reported;
+        for (int job; (job = m_order.nextReportable()) >= 0;) {
             lock.unlock();
             report(job);
             lock.lock();
-            ++m_reported;
+            m_order.reported();
             reported = true;
             // Jobs that waited for it, or for room in the window, may start.
             if (m_idleWorkers > 0)
@@ -183,23 +167,6 @@ void OrderedJobs::reportDone(std::unique_lock<std::mutex> &lock, const std::func
         lock.lock();
     }
     m_reporting = false;
-}
-
-// A job known and waiting within the window whose earlier jobs in common
-// are finished.
-int OrderedJobs::nextReady() const
-{
-    const int end = int(std::min<qint64>(m_known, qint64(m_reported) + m_window));
-    for (int job = m_reported; job < end; ++job) {
-        if (m_state[std::size_t(job)] != Waiting)
-            continue;
-        bool ready = true;
-        for (const int earlier : m_before[std::size_t(job)])
-            ready = ready && earlier < m_reported;
-        if (ready)
-            return job;
-    }
-    return -1;
 }
 
 } // namespace quarnel

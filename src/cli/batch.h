@@ -6,6 +6,7 @@
 #define QUARNEL_BATCH_H
 
 #include "filekeys.h"
+#include "joborder.h"
 #include "workerthread.h"
 
 #include <QHash>
@@ -55,10 +56,8 @@ public:
     void setTurnEnded(std::function<void()> turnEnded) { m_turnEnded = std::move(turnEnded); }
 
 private:
-    enum State { Waiting, Running, Done, Skipped };
     void work(const std::function<void(int)> &run, const std::function<void(int)> &report,
               const std::function<bool()> &stopping);
-    int nextReady() const;
     bool askTouched(std::unique_lock<std::mutex> &lock);
     void reportDone(std::unique_lock<std::mutex> &lock, const std::function<void(int)> &report);
     void startWorkers(int count);
@@ -73,18 +72,12 @@ private:
     const std::function<void(int)> *m_report = nullptr;
     const std::function<bool()> *m_stopping = nullptr;
     std::function<void()> m_turnEnded;
-    std::vector<State> m_state;
-    std::vector<std::vector<int>> m_before;
+    JobOrder m_order;
     const Touched m_touched;
     // For each run of jobs, the files of each, once asked and until known
     // to the order; empty before and after.
     std::vector<QVector<QVector<FileKey>>> m_askedRuns;
-    QHash<FileKey, int> m_lastToucher; // of the jobs known
-    int m_known = 0;     // jobs whose files are known
     int m_askedUpTo = 0; // jobs whose files are being asked or known
-    const int m_window;
-    int m_waiting;
-    int m_reported = 0;     // jobs before it are finished
     bool m_reporting = false; // a thread is finishing jobs
 };
 
