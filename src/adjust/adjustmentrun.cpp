@@ -118,34 +118,41 @@ qint64 bufferFor(qint64 size, const RunLimits &limits)
 // line count masked with this is zero.
 constexpr qint64 kStopCheckLineMask = 1023;
 
-// One run over an opened input and output.
+// Where a step of the run leaves it: on to the next line, at the end of the
+// log, or done with a result (a failure, or a stop).
+class Step
+{
+public:
+    static Step next() { return Step(Kind::Next, RunResult::Created); }
+    static Step logEnded() { return Step(Kind::LogEnded, RunResult::Created); }
+    static Step done(RunResult result) { return Step(Kind::Done, result); }
+    bool goesOn() const { return m_kind == Kind::Next; }
+    bool endsLog() const { return m_kind == Kind::LogEnded; }
+    RunResult result() const { return m_result; }
+
+private:
+    enum class Kind { Next, LogEnded, Done };
+    Step(Kind kind, RunResult result) : m_kind(kind), m_result(result) {}
+    Kind m_kind;
+    RunResult m_result;
+};
+
+// A line longer than the buffer, as its first reading found it.
+struct LongLine
+{
+    LinePlan plan;       // copy the line unchanged, unless its reading says otherwise
+    qint64 length = -1;  // its length where it was read once already
+    bool hasHeader = false;
+};
+
+// One run over an opened input and output: blocks of lines where it can,
+// else the next line, until the log ends.
 class Run
 {
 public:
     // `size` is the log's, or -1 for a pipe.
     Run(QIODevice &input, qint64 size, QIODevice &output, bool canSeek, const QString &inputName,
-        RunDelegate &delegate, const RunLimits &limits)
-        : m_reader(input, bufferFor(size, limits), limits.wholeLine, canSeek),
-          m_writer(output, bufferFor(size, limits) + kMaxLineGrowth),
-          m_inputName(inputName),
-          m_delegate(delegate),
-          m_tracing(lcAdjustedLines().isDebugEnabled())
-    {
-        const qint64 total = size;
-        m_reader.setReadWatch([&delegate, total](qint64 bytesRead) {
-            delegate.progressed(bytesRead, total);
-            return !delegate.stopRequested();
-        });
-        // Lines written one by one to the debug channel go one by one. A
-        // second thread pays only where there are blocks enough to share: a
-        // log of a block or two is copied on the calling thread alone, with
-        // no thread to start, wake or wait for, which is what most logs of a
-        // batch are.
-        if (limits.parallel && !m_tracing) {
-            const bool share = secondCore() && (size < 0 || size > 2 * limits.lineBuffer);
-            m_blocks.reset(new BlockCopier(m_reader, m_writer, kPlatformLineEnds, m_memo, share));
-        }
-    }
+        RunDelegate &delegate, const RunLimits &limits);
 
     RunResult copyAll();
     bool flush() { return m_writer.flush(); }
@@ -155,64 +162,59 @@ public:
     const QString &readProblem() const { return m_readProblem; }
 
 private:
-    bool headerAccepted(bool hasHeader)
-    {
-        return hasHeader || m_delegate.adjustUnrecognisedFile(m_inputName);
-    }
-    RunResult finish(bool headerMissing);
-    RunResult copyLine(const char *begin, const char *end);
-    RunResult copyLongLine(bool isHeaderLine, bool *wasEnd);
-    RunResult finishPlannedCopy(PlannedLineCopy &copy);
+    ReadingMemo &memo() { return m_borrowedMemo.memo(); }
+    Step copyBlocks();
+    Step copyNextLine();
+    // The check of the second line, "Conditions log", or of its absence in a
+    // log that ends before it.
+    bool headerAccepted(bool hasHeader) { return hasHeader || m_delegate.adjustUnrecognisedFile(m_inputName); }
+    RunResult finish();
+    Step copyLine(const char *begin, const char *end);
+    Step readLongLineOnce(bool isHeaderLine, LongLine *line);
+    Step copyLongLine(const LongLine &line);
+    Step finishPlannedCopy(PlannedLineCopy &copy);
 
     LogReader m_reader;
     CopyWriter m_writer;
     const QString &m_inputName;
     RunDelegate &m_delegate;
     const bool m_tracing;
-    BorrowedMemo m_borrowedMemo;
-    ReadingMemo &m_memo = m_borrowedMemo.memo(); // shared with the block copy's first thread
+    BorrowedMemo m_borrowedMemo; // shared with the block copy's first thread
     std::unique_ptr<BlockCopier> m_blocks; // when the log is copied a block at a time
     LineTally m_tally; // the lines handled so far
     QString m_readProblem;
 };
 
+Run::Run(QIODevice &input, qint64 size, QIODevice &output, bool canSeek, const QString &inputName,
+         RunDelegate &delegate, const RunLimits &limits)
+    : m_reader(input, bufferFor(size, limits), limits.wholeLine, canSeek),
+      m_writer(output, bufferFor(size, limits) + kMaxLineGrowth), m_inputName(inputName), m_delegate(delegate),
+      m_tracing(lcAdjustedLines().isDebugEnabled())
+{
+    m_reader.setReadWatch([&delegate, size](qint64 bytesRead) {
+        delegate.progressed(bytesRead, size);
+        return !delegate.stopRequested();
+    });
+    // Lines written one by one to the debug channel go one by one. A second
+    // thread pays only where there are blocks enough to share: a log of a
+    // block or two is copied on the calling thread alone, with no thread to
+    // start, wake or wait for, which is what most logs of a batch are.
+    if (limits.parallel && !m_tracing) {
+        const bool share = secondCore() && (size < 0 || size > 2 * limits.lineBuffer);
+        m_blocks.reset(new BlockCopier(m_reader, m_writer, kPlatformLineEnds, memo(), share));
+    }
+}
+
 RunResult Run::copyAll()
 {
     for (;;) {
-        // Once the header has been checked, whole blocks of lines can go.
-        if (m_tally.lines >= 2 && m_blocks) {
-            const bool written = m_blocks->copy();
-            m_tally.append(m_blocks->tally());
-            if (!written)
-                return RunResult::WriteFailed;
-        }
-        // The header is the second line: a one-line file has none.
-        const bool isHeaderLine = m_tally.lines == 1;
-        const char *begin = nullptr;
-        const char *end = nullptr;
-        RunResult result = RunResult::Created;
-        switch (m_reader.next(&begin, &end, isHeaderLine)) {
-        case LogReader::Next::Failed:
-            return RunResult::ReadFailed;
-        case LogReader::Next::LineTooLong:
-            return RunResult::LineTooLong;
-        case LogReader::Next::End:
-            return finish(m_tally.lines <= 1);
-        case LogReader::Next::Line:
-            if (isHeaderLine && !headerAccepted(hasLogHeader(begin, end)))
-                return RunResult::AbortedAtHeader;
-            result = copyLine(begin, end);
-            break;
-        case LogReader::Next::LongLine: {
-            bool wasEnd = false;
-            result = copyLongLine(isHeaderLine, &wasEnd);
-            if (wasEnd)
-                return finish(m_tally.lines <= 1);
-            break;
-        }
-        }
-        if (result != RunResult::Created)
-            return result;
+        Step step = copyBlocks();
+        if (step.goesOn())
+            step = copyNextLine();
+        if (step.endsLog())
+            return finish();
+        if (!step.goesOn())
+            return step.result();
         // Lines sent one by one to a slow debug channel (Windows' takes tens
         // of microseconds each) may take seconds between two reads: a stop
         // is looked for between lines too.
@@ -221,38 +223,78 @@ RunResult Run::copyAll()
     }
 }
 
-// `headerMissing`: the log ended before its second line, which an empty
-// log, as a copy cut short leaves it, does too.
-RunResult Run::finish(bool headerMissing)
+// Once the header has been checked, whole blocks of lines can go.
+Step Run::copyBlocks()
+{
+    if (m_tally.lines < 2 || !m_blocks)
+        return Step::next();
+    const bool written = m_blocks->copy();
+    m_tally.append(m_blocks->tally());
+    return written ? Step::next() : Step::done(RunResult::WriteFailed);
+}
+
+Step Run::copyNextLine()
+{
+    // The header is the second line: a one-line file has none.
+    const bool isHeaderLine = m_tally.lines == 1;
+    const char *begin = nullptr;
+    const char *end = nullptr;
+    const LogReader::Next next = m_reader.next(&begin, &end, isHeaderLine);
+    switch (next) {
+    case LogReader::Next::Failed:
+        return Step::done(RunResult::ReadFailed);
+    case LogReader::Next::LineTooLong:
+        return Step::done(RunResult::LineTooLong);
+    case LogReader::Next::End:
+        return Step::logEnded();
+    case LogReader::Next::Line:
+    case LogReader::Next::LongLine:
+        break;
+    }
+    LongLine longLine;
+    if (next == LogReader::Next::LongLine) {
+        const Step read = readLongLineOnce(isHeaderLine, &longLine);
+        if (!read.goesOn())
+            return read;
+    }
+    const bool hasHeader = next == LogReader::Next::Line ? hasLogHeader(begin, end) : longLine.hasHeader;
+    if (isHeaderLine && !headerAccepted(hasHeader))
+        return Step::done(RunResult::AbortedAtHeader);
+    return next == LogReader::Next::Line ? copyLine(begin, end) : copyLongLine(longLine);
+}
+
+// The log ended; before its second line, an empty log, as a copy cut short
+// leaves it, does too, the header is missing.
+RunResult Run::finish()
 {
     // The second thread is done: let it go while it is still awake.
     m_blocks.reset();
-    if (headerMissing && !headerAccepted(false))
+    if (m_tally.lines <= 1 && !headerAccepted(false))
         return RunResult::AbortedAtHeader;
     if (m_tracing)
         traceLine(nullptr, 0);
     return RunResult::Created;
 }
 
-RunResult Run::copyLine(const char *begin, const char *end)
+Step Run::copyLine(const char *begin, const char *end)
 {
     const qint64 room = qint64(end - begin) + kMaxLineGrowth;
     if (room <= m_writer.capacity()) {
         char *const start = m_writer.room(room);
         if (!start)
-            return RunResult::WriteFailed;
+            return Step::done(RunResult::WriteFailed);
         LineShape shape = shapeOfLine(begin, end);
         if (!m_reader.readingCuts().empty())
             shape.cuts = &m_reader.readingCuts();
         bool leftUncorrected = false;
         char *const stop =
-            writeAdjustedLine(shape, m_reader.encoding(), start, &m_memo, &leftUncorrected, kPlatformLineEnds);
+            writeAdjustedLine(shape, m_reader.encoding(), start, &memo(), &leftUncorrected, kPlatformLineEnds);
         if (leftUncorrected)
             m_tally.leftUncorrected();
         if (m_tracing)
             traceLine(start, stop - start);
         m_writer.advance(stop);
-        return RunResult::Created;
+        return Step::next();
     }
     // A line held whole that is longer than the write buffer.
     LineScanner scanner(m_reader.encoding());
@@ -261,65 +303,65 @@ RunResult Run::copyLine(const char *begin, const char *end)
     const LinePlan plan = scanner.finish();
     PlannedLineCopy copy(plan, m_writer, kPlatformLineEnds, m_tracing);
     if (!copy.feed(begin, end))
-        return RunResult::WriteFailed;
+        return Step::done(RunResult::WriteFailed);
     return finishPlannedCopy(copy);
 }
 
-RunResult Run::finishPlannedCopy(PlannedLineCopy &copy)
+Step Run::finishPlannedCopy(PlannedLineCopy &copy)
 {
     if (!copy.finish())
-        return RunResult::WriteFailed;
+        return Step::done(RunResult::WriteFailed);
     if (copy.plan().uncorrected)
         m_tally.leftUncorrected();
     if (m_tracing)
         traceLine(copy.trace().constData(), copy.trace().size());
-    return RunResult::Created;
+    return Step::next();
 }
 
-// Sets `wasEnd` for carriage returns that run to the end of the input: they
-// are no line.
-RunResult Run::copyLongLine(bool isHeaderLine, bool *wasEnd)
+// What to write for a data line depends on all of it, and so does the
+// header check: such a line is read once to decide, then again to copy.
+// Carriage returns that run to the end of the input are no line: the log
+// ends there.
+Step Run::readLongLineOnce(bool isHeaderLine, LongLine *line)
 {
+    if (!m_reader.canReadAgain() || !(isHeaderLine || m_reader.longLineMayBeData()))
+        return Step::next();
+    LineScanner scanner(m_reader.encoding());
     const char *begin = nullptr;
     const char *end = nullptr;
-    LinePlan plan; // copy the line unchanged, unless the first reading says otherwise
-    qint64 length = -1;
-    // What to write for a data line depends on all of it, and so does the
-    // header check: read such a line once to decide, then again to copy.
-    if (m_reader.canReadAgain() && (isHeaderLine || m_reader.longLineMayBeData())) {
-        LineScanner scanner(m_reader.encoding());
-        while (m_reader.nextPiece(&begin, &end))
-            scanner.feed(begin, end);
-        if (m_reader.failed())
-            return RunResult::ReadFailed;
-        scanner.setReadingCuts(m_reader.readingCuts()); // before the second reading
-        if (scanner.length() == 0 && !m_reader.endedAtLineFeed()) {
-            *wasEnd = true;
-            return RunResult::Created;
-        }
-        if (!m_reader.readLongLineAgain())
-            return RunResult::ReadFailed;
-        if (isHeaderLine && !headerAccepted(scanner.containsLogHeader()))
-            return RunResult::AbortedAtHeader;
-        plan = scanner.finish();
-        length = scanner.length();
-    }
-    PlannedLineCopy copy(plan, m_writer, kPlatformLineEnds, m_tracing);
+    while (m_reader.nextPiece(&begin, &end))
+        scanner.feed(begin, end);
+    if (m_reader.failed())
+        return Step::done(RunResult::ReadFailed);
+    scanner.setReadingCuts(m_reader.readingCuts()); // before the second reading
+    if (scanner.length() == 0 && !m_reader.endedAtLineFeed())
+        return Step::logEnded();
+    if (!m_reader.readLongLineAgain())
+        return Step::done(RunResult::ReadFailed);
+    line->hasHeader = scanner.containsLogHeader();
+    line->plan = scanner.finish();
+    line->length = scanner.length();
+    return Step::next();
+}
+
+Step Run::copyLongLine(const LongLine &line)
+{
+    PlannedLineCopy copy(line.plan, m_writer, kPlatformLineEnds, m_tracing);
+    const char *begin = nullptr;
+    const char *end = nullptr;
     while (m_reader.nextPiece(&begin, &end)) {
         if (!copy.feed(begin, end))
-            return RunResult::WriteFailed;
+            return Step::done(RunResult::WriteFailed);
     }
     if (m_reader.failed())
-        return RunResult::ReadFailed;
+        return Step::done(RunResult::ReadFailed);
     // A line that is not what it was a moment ago: the file is being changed.
-    if (length >= 0 && copy.length() != length) {
+    if (line.length >= 0 && copy.length() != line.length) {
         m_readProblem = QStringLiteral("the file changed while it was being read");
-        return RunResult::ReadFailed;
+        return Step::done(RunResult::ReadFailed);
     }
-    if (copy.length() == 0 && !m_reader.endedAtLineFeed()) {
-        *wasEnd = true;
-        return RunResult::Created;
-    }
+    if (copy.length() == 0 && !m_reader.endedAtLineFeed())
+        return Step::logEnded();
     return finishPlannedCopy(copy);
 }
 
