@@ -443,10 +443,7 @@ RunOutcome makeCopy(const QString &inputPath, RunDelegate &delegate, const RunLi
     // Where the copy really goes, whatever links and ".." lead there: the
     // temporary file is made beside it.
     CopyPlace place;
-    place.path = resolvedCopyPath(outputPath);
-    place.log = rights;
-    problem = refusedCopyFolder(place.path);
-    if (!problem.isEmpty() || !findOccupant(place.path, &place.agreed, &problem))
+    if (!findCopyPlace(outputPath, rights, &place, &problem))
         return {RunResult::OutputUnopenable, outputPath, problem};
     // A link there is replaced itself, never written through to wherever
     // it points (possibly the input), and only as the copy takes its place.

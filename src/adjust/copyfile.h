@@ -44,14 +44,6 @@ public:
     virtual bool nameWaitsForFolderSync() const = 0;
 };
 
-// Where a copy goes, and what it may replace there.
-struct CopyPlace
-{
-    QString path;          // its folder as the system finds it
-    CopyOccupant agreed;   // the entry the user agreed to replace; None: the name must be free
-    LogRights log;         // nobody may read the copy who cannot read the log
-};
-
 // The copy file for the copy at `place`, or null with the reason in
 // `problem`. Its permissions are those of the earlier copy that it
 // replaces, else those of any new file, less the right to read it of

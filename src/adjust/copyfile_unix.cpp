@@ -210,7 +210,7 @@ class UnixCopyFile : public CopyFile
 {
 public:
     UnixCopyFile(int fd, const CopyPlace &place, const QByteArray &folder, const QByteArray &temporaryPath)
-        : m_fd(fd), m_copyPath(QFile::encodeName(place.path)), m_folder(folder), m_temporaryPath(temporaryPath),
+        : m_fd(fd), m_copyPath(place.systemPath), m_folder(folder), m_temporaryPath(temporaryPath),
           m_agreed(place.agreed), m_nameWaitsForFolderSync(keepsNamesOnDisk(fd)), m_writer(fd, &m_synced)
     {
         m_writer.open(QIODevice::WriteOnly | QIODevice::Unbuffered);
@@ -327,7 +327,7 @@ int openUnnamed(const QByteArray &folder, mode_t mode)
 
 std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *problem)
 {
-    const QByteArray path = QFile::encodeName(place.path);
+    const QByteArray &path = place.systemPath;
     if (place.agreed.isFolder) {
         *problem = QLatin1String(kFolderInTheWay);
         return nullptr;
@@ -346,7 +346,7 @@ std::unique_ptr<CopyFile> createCopyFile(const CopyPlace &place, QString *proble
     const mode_t mode = place.agreed.kind == CopyOccupant::Entry
                             ? 0600
                             : 0666 & (~mode_t(0444) | readableAsTheLog(place.log, effectiveUser(), place.log.group));
-    const QByteArray folder = QFile::encodeName(folderOf(place.path));
+    const QByteArray &folder = place.systemFolder;
     int fd = openUnnamed(folder, mode);
     QByteArray temporaryPath;
     for (int attempt = 0; fd < 0 && attempt < 100; ++attempt) {

@@ -79,18 +79,25 @@ struct CopyOccupant
     bool isFolder = false;
 };
 
-// What stands at `path`; false, with the system's words in `problem`, where
-// no copy can have that name at all (too long for its file system, say).
-bool findOccupant(const QString &path, CopyOccupant *occupant, QString *problem);
+// Where a log's copy goes, found once: the path with its folder as the
+// system resolves it (links and ".." followed as the kernel follows them;
+// the copy's temporary file is made beside it there), on Unix that path and
+// its folder as the system's bytes, what stands there now, and who may read
+// the log.
+struct CopyPlace
+{
+    QString path;
+    QByteArray systemPath;   // Unix: `path` as bytes
+    QByteArray systemFolder; // Unix: its folder as bytes
+    CopyOccupant agreed;     // once asked: the entry the user agreed to replace; None: the name must be free
+    LogRights log;           // nobody may read the copy who cannot read the log
+};
 
-// `outputPath` with its folder as the system resolves it, links and ".."
-// followed as the kernel follows them; the copy's temporary file is made
-// beside it there. The path as it is where the folder cannot be resolved.
-QString resolvedCopyPath(const QString &outputPath);
-
-// Why no copy may be made in the folder of `resolvedPath` (one of the
-// system's own: /dev, /proc, /sys), or nothing.
-QString refusedCopyFolder(const QString &resolvedPath);
+// The place of the copy at `outputPath`, of a log with the rights `log`;
+// false, with the reason in `problem`, where no copy may go there: in one of
+// the system's own folders (/dev, /proc, /sys), or under a name its file
+// system cannot hold (too long, say), found out before the log is read.
+bool findCopyPlace(const QString &outputPath, const LogRights &log, CopyPlace *place, QString *problem);
 
 #ifdef Q_OS_UNIX
 // The identity of the file that `status` describes.

@@ -265,25 +265,6 @@ FileIdentity identityOf(const struct stat &status)
             qint64(status.st_ctim.tv_sec) * 1000000000 + status.st_ctim.tv_nsec};
 }
 
-bool findOccupant(const QString &path, CopyOccupant *occupant, QString *problem)
-{
-    *occupant = CopyOccupant();
-    struct stat status;
-    if (::lstat(QFile::encodeName(path).constData(), &status) != 0) {
-        // A name its file system cannot hold is found out here, before the
-        // log is read, not as the copy is named at the end.
-        if (errno != ENAMETOOLONG)
-            return true;
-        *problem = qt_error_string(errno);
-        return false;
-    }
-    occupant->kind = S_ISLNK(status.st_mode) ? CopyOccupant::Link : CopyOccupant::Entry;
-    occupant->identity = identityOf(status);
-    occupant->mode = quint32(status.st_mode);
-    occupant->isFolder = S_ISDIR(status.st_mode);
-    return true;
-}
-
 QString syncFolderOf(const QString &path)
 {
     const int fd = ::open(QFile::encodeName(folderOf(path)).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
@@ -298,22 +279,6 @@ QString syncFolderOf(const QString &path)
     const int error = result != 0 && errno != EINVAL ? errno : 0;
     ::close(fd);
     return error != 0 ? qt_error_string(error) : QString();
-}
-
-QString resolvedCopyPath(const QString &outputPath)
-{
-    const QString folder = folderOf(outputPath);
-    // Links alone lead the temporary file and the copy to the same folder:
-    // only ".." after a link is taken apart differently by its letters.
-    if (!(QLatin1Char('/') + folder + QLatin1Char('/')).contains(QLatin1String("/../")))
-        return outputPath;
-    char resolved[PATH_MAX];
-    if (!::realpath(QFile::encodeName(folder).constData(), resolved))
-        return outputPath;
-    QString path = QFile::decodeName(resolved);
-    if (!path.endsWith(QLatin1Char('/')))
-        path += QLatin1Char('/');
-    return path + outputPath.mid(outputPath.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
 namespace {
@@ -336,20 +301,70 @@ std::vector<dev_t> systemFileSystems()
     return found;
 }
 
-} // namespace
+// `outputPath` with its folder as the system resolves it; the path as it is
+// where the folder cannot be resolved.
+QString resolvedCopyPath(const QString &outputPath)
+{
+    const QString folder = folderOf(outputPath);
+    // Links alone lead the temporary file and the copy to the same folder:
+    // only ".." after a link is taken apart differently by its letters.
+    if (!(QLatin1Char('/') + folder + QLatin1Char('/')).contains(QLatin1String("/../")))
+        return outputPath;
+    char resolved[PATH_MAX];
+    if (!::realpath(QFile::encodeName(folder).constData(), resolved))
+        return outputPath;
+    QString path = QFile::decodeName(resolved);
+    if (!path.endsWith(QLatin1Char('/')))
+        path += QLatin1Char('/');
+    return path + outputPath.mid(outputPath.lastIndexOf(QLatin1Char('/')) + 1);
+}
 
-QString refusedCopyFolder(const QString &resolvedPath)
+// Whether the folder `folder` is one of the system's own.
+bool isSystemFolder(const QByteArray &folder)
 {
     static const std::vector<dev_t> systemDevices = systemFileSystems();
-    const QString folder = folderOf(resolvedPath);
     struct stat status;
-    if (::stat(QFile::encodeName(folder).constData(), &status) != 0
-        || std::find(systemDevices.begin(), systemDevices.end(), status.st_dev) == systemDevices.end())
-        return QString();
-    return QStringLiteral("its copy would be made in %1, which holds the system's devices and processes, "
-                          "not files")
-               .arg(folder)
-           + QLatin1String(kUseStandardInput);
+    return ::stat(folder.constData(), &status) == 0
+           && std::find(systemDevices.begin(), systemDevices.end(), status.st_dev) != systemDevices.end();
+}
+
+// What stands at `path`; false, with the system's words in `problem`, where
+// no copy can have that name at all.
+bool findOccupant(const QByteArray &path, CopyOccupant *occupant, QString *problem)
+{
+    *occupant = CopyOccupant();
+    struct stat status;
+    if (::lstat(path.constData(), &status) != 0) {
+        // A name its file system cannot hold is found out here, before the
+        // log is read, not as the copy is named at the end.
+        if (errno != ENAMETOOLONG)
+            return true;
+        *problem = qt_error_string(errno);
+        return false;
+    }
+    occupant->kind = S_ISLNK(status.st_mode) ? CopyOccupant::Link : CopyOccupant::Entry;
+    occupant->identity = identityOf(status);
+    occupant->mode = quint32(status.st_mode);
+    occupant->isFolder = S_ISDIR(status.st_mode);
+    return true;
+}
+
+} // namespace
+
+bool findCopyPlace(const QString &outputPath, const LogRights &log, CopyPlace *place, QString *problem)
+{
+    place->path = resolvedCopyPath(outputPath);
+    place->systemPath = QFile::encodeName(place->path);
+    place->systemFolder = QFile::encodeName(folderOf(place->path));
+    place->log = log;
+    if (isSystemFolder(place->systemFolder)) {
+        *problem = QStringLiteral("its copy would be made in %1, which holds the system's devices and processes, "
+                                  "not files")
+                       .arg(folderOf(place->path))
+                   + QLatin1String(kUseStandardInput);
+        return false;
+    }
+    return findOccupant(place->systemPath, &place->agreed, problem);
 }
 
 } // namespace quarnel

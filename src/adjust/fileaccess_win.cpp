@@ -115,18 +115,6 @@ std::unique_ptr<QIODevice> openStandardOutput(QString *problem)
     return output;
 }
 
-bool findOccupant(const QString &path, CopyOccupant *occupant, QString *)
-{
-    *occupant = CopyOccupant();
-    const QFileInfo entry(path);
-    if (!entry.exists() && !entry.isSymLink())
-        return true;
-    occupant->kind = entry.isSymLink() ? CopyOccupant::Link : CopyOccupant::Entry;
-    occupant->isFolder = !entry.isSymLink() && entry.isDir();
-    occupant->identity = identityOf(path);
-    return true;
-}
-
 FileIdentity identityOf(const QString &path)
 {
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
@@ -155,14 +143,18 @@ QString syncFolderOf(const QString &)
 
 // Windows takes ".." in a path by its letters, before any link is followed:
 // the path is already where the copy goes.
-QString resolvedCopyPath(const QString &outputPath)
+bool findCopyPlace(const QString &outputPath, const LogRights &log, CopyPlace *place, QString *)
 {
-    return outputPath;
-}
-
-QString refusedCopyFolder(const QString &)
-{
-    return QString();
+    place->path = outputPath;
+    place->log = log;
+    place->agreed = CopyOccupant();
+    const QFileInfo entry(outputPath);
+    if (!entry.exists() && !entry.isSymLink())
+        return true;
+    place->agreed.kind = entry.isSymLink() ? CopyOccupant::Link : CopyOccupant::Entry;
+    place->agreed.isFolder = !entry.isSymLink() && entry.isDir();
+    place->agreed.identity = identityOf(outputPath);
+    return true;
 }
 
 QString waitUntilReplaceable(const QString &path)
