@@ -69,15 +69,41 @@ struct LineShape
 // in it is just another byte.
 LineShape shapeOfLine(const char *begin, const char *end);
 
+// The line rule itself, decided from the few facts that every way of
+// reading a line gathers: its first byte, whether it mentions "monitoring",
+// whether it has the three fields, and whether its reading is "nan". A data
+// line begins with '1' or '2' and does not mention "monitoring".
+inline bool beginsDataLine(char first)
+{
+    return first == '1' || first == '2';
+}
+
+enum class LineVerdict {
+    Copy,            // copied unchanged: no data line, or a "nan" reading, kept on purpose
+    CopyUncorrected, // copied unchanged, a data line of fewer than three fields: counted
+    ReadReading,     // rewritten with its reading corrected where the reading is a
+                     // number; else copied unchanged, and counted
+};
+
+// The facts that cost a search are asked only where the verdict needs them.
+template<class MentionsMonitoring, class ReadingIsNan>
+Q_ALWAYS_INLINE LineVerdict judgeLine(char first, MentionsMonitoring mentionsMonitoring, bool hasThreeFields,
+                                      ReadingIsNan readingIsNan)
+{
+    if (!beginsDataLine(first) || mentionsMonitoring())
+        return LineVerdict::Copy;
+    if (!hasThreeFields)
+        return LineVerdict::CopyUncorrected;
+    return readingIsNan() ? LineVerdict::Copy : LineVerdict::ReadReading;
+}
+
 namespace detail {
 
-inline bool isDataLine(const LineShape &line)
+inline bool mentionsMonitoring(const LineShape &line)
 {
-    const char first = *line.begin;
-    return (first == '2' || first == '1')
-           && !(line.mayMentionMonitoring
-                && std::string_view(line.begin, std::size_t(line.end - line.begin)).find(kMonitoringWord)
-                       != std::string_view::npos);
+    return line.mayMentionMonitoring
+           && std::string_view(line.begin, std::size_t(line.end - line.begin)).find(kMonitoringWord)
+                  != std::string_view::npos;
 }
 
 // Copies [begin, end) to `out`. The fields of a line are short, and for
@@ -166,24 +192,18 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
     using detail::copyBytes;
     if (line.begin == line.end)
         return out;
-    const bool dataLine = detail::isDataLine(line);
-    if (dataLine && line.tabs[1] == line.end) {
-        // Fewer than three fields: no reading to correct.
-        if (leftUncorrected)
-            *leftUncorrected = true;
-    } else if (dataLine) {
-        const char *const reading = line.tabs[0] + 1;
-        const char *const readingEnd = line.tabs[1];
-        // "nan" is kept as it is, on purpose: as common as numbers in some
-        // logs, and known at once.
-        const bool nan = detail::isNanText(reading, readingEnd);
+    const char *const reading = line.tabs[0] + 1;
+    const char *const readingEnd = line.tabs[1];
+    const LineVerdict verdict = judgeLine(
+        *line.begin, [&line] { return detail::mentionsMonitoring(line); }, line.tabs[1] != line.end,
+        [=] { return detail::isNanText(reading, readingEnd); });
+    if (verdict == LineVerdict::ReadReading) {
         int length = 0;
         // A cut reading is no reading seen before, whatever its bytes.
         ReadingMemo *const readingMemo = line.cuts ? nullptr : memo;
-        const char *value =
-            readingMemo && !nan ? readingMemo->find(reading, readingEnd, line.end, &length) : nullptr;
+        const char *value = readingMemo ? readingMemo->find(reading, readingEnd, line.end, &length) : nullptr;
         char printed[kMaxOneDecimalLength];
-        if (!value && !nan
+        if (!value
             && detail::printCorrected(reading, readingEnd, encoding, printed, &length, readingMemo, line.cuts))
             value = printed;
         if (value) {
@@ -192,9 +212,9 @@ Q_ALWAYS_INLINE char *writeAdjustedLine(const LineShape &line, const TextEncodin
             out = copyBytes(readingEnd, line.tabs[2], out); // tab and third field
             return detail::endLine(out, ends);
         }
-        if (leftUncorrected && !nan)
-            *leftUncorrected = true;
     }
+    if (leftUncorrected && verdict != LineVerdict::Copy)
+        *leftUncorrected = true;
     out = copyBytes(line.begin, line.end, out);
     return detail::endLine(out, ends);
 }

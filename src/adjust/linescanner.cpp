@@ -65,11 +65,13 @@ void LineScanner::feed(const char *begin, const char *end)
 LinePlan LineScanner::finish() const
 {
     LinePlan plan;
-    const bool dataLine = (m_first == '1' || m_first == '2') && !m_monitoring.found;
-    if (!dataLine || (m_tabs >= 2 && !m_readingTooLong && m_reading == "nan"))
+    const LineVerdict verdict = judgeLine(
+        m_first, [this] { return m_monitoring.found; }, m_tabs >= 2,
+        [this] { return !m_readingTooLong && m_reading == "nan"; });
+    if (verdict == LineVerdict::Copy)
         return plan;
     float reading;
-    if (m_tabs < 2 || m_readingTooLong
+    if (verdict == LineVerdict::CopyUncorrected || m_readingTooLong
         || !readTemperature(m_reading.constData(), m_reading.constData() + m_reading.size(),
                             m_encoding, &reading, &m_cuts)) {
         plan.uncorrected = true;

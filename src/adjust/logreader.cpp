@@ -3,6 +3,8 @@
 
 #include "logreader.h"
 
+#include "linerule.h"
+
 #include <QIODevice>
 
 #include <algorithm>
@@ -20,7 +22,7 @@ constexpr qint64 kMarkBytes = 4; // enough to see any byte-order mark
 bool mayBeDataLine(const char *begin, const char *end)
 {
     const char *first = std::find_if(begin, end, [](char c) { return c != '\r'; });
-    return first == end || *first == '1' || *first == '2';
+    return first == end || beginsDataLine(*first);
 }
 
 } // namespace
