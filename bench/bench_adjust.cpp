@@ -22,6 +22,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include "reference.h"
+
 #include <benchmark/benchmark.h>
 
 #include <cstdlib>
@@ -48,12 +50,14 @@ void BM_NanLine(benchmark::State &state) { adjustOneLine(state, "2015-10-27 10:0
 void BM_PassthroughLine(benchmark::State &state) { adjustOneLine(state, "Date Time\tTemperature\tHumidity\tPressure"); }
 void BM_MonitoringLine(benchmark::State &state) { adjustOneLine(state, "2015-10-27 10:00:00 monitoring restarted\tsensor 2"); }
 
-// The same data line through the QString form of the rule.
+// The same data line through the rule in its plainest form, the tests'
+// reference, on the toolkit's text (QString::split, toFloat, asprintf).
 void BM_DataLineAsText(benchmark::State &state)
 {
-    const QString line = QStringLiteral("2015-10-27 10:00:00\t20.5\t54.9\t1013.0");
+    const QByteArray bytes = "2015-10-27 10:00:00\t20.5\t54.9\t1013.0";
+    const QString line = QString::fromLatin1(bytes);
     for (auto _ : state) {
-        QString adjusted = quarnel::adjustLine(line);
+        QByteArray adjusted = reference::lineOutput(line, bytes);
         benchmark::DoNotOptimize(adjusted);
     }
 }

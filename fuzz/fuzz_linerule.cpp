@@ -113,12 +113,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
             mismatch("adjustBlock with CR LF", line, out, QByteArray(lineByLine).replace("\n", "\r\n"));
     }
 
-    // Text that survives a trip through UTF-16 also goes through adjustLine(QString).
-    const QString text = utf8.decode(line.constData(), line.size());
-    if (text.toUtf8() == line) {
-        const QByteArray viaText = quarnel::adjustLine(text).toUtf8();
-        if (viaText != expected)
-            mismatch("adjustLine", line, viaText, expected);
-    }
     return 0;
 }

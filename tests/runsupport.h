@@ -7,6 +7,7 @@
 
 #include "adjustmentrun.h"
 #include "linerule.h"
+#include "reference.h"
 #include "testsupport.h"
 
 #include <QByteArray>
@@ -53,21 +54,12 @@ private:
     int m_stopAfter;
 };
 
-// The copy by the rule's plainest form: carriage returns dropped, split at
-// line feeds, each line through quarnel::adjustLine(). `plain` is an ASCII-compatible
-// log without a byte-order mark.
-inline QByteArray referenceCopy(QByteArray plain)
+// The copy of `plain`, an ASCII-compatible log without a byte-order mark,
+// by the reference.
+inline QByteArray referenceCopy(const QByteArray &plain)
 {
-    plain.replace('\r', QByteArray());
-    QList<QByteArray> lines = plain.split('\n');
-    if (plain.endsWith('\n'))
-        lines.removeLast();
-    QByteArray out;
-    for (const QByteArray &line : lines)
-        out += quarnel::adjustLine(QString::fromLatin1(line.constData(), line.size())).toLatin1();
-    return out;
+    return reference::adjustLog(plain).copy;
 }
-
 
 // A new folder for each test function, removed after it.
 class ScratchDir

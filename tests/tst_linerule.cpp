@@ -2,6 +2,7 @@
 // their fields, and what is copied unchanged.
 
 #include "linerule.h"
+#include "reference.h"
 #include "testsupport.h"
 
 #include <QtTest>
@@ -77,11 +78,10 @@ void TestLineRule::adjustsLine()
     QFETCH(QString, expected);
     if (expected == QLatin1String("<same>"))
         expected = line + QLatin1Char('\n');
-    QCOMPARE(adjustLine(line), expected);
-
-    // The fast byte form writes the same text, also the second time, when
-    // the memo gives the printed value.
+    // The reference and the fast byte form write the same text, the latter
+    // also the second time, when the memo gives the printed value.
     const QByteArray bytes = line.toUtf8();
+    QCOMPARE(reference::adjustLine(bytes), expected.toUtf8());
     QByteArray out;
     appendAdjustedLine(bytes.constData(), bytes.constData() + bytes.size(), TextEncoding::utf8(), out);
     QCOMPARE(out, expected.toUtf8());
@@ -110,7 +110,7 @@ void TestLineRule::memoKeepsReadingsApart()
             char *const written = writeAdjustedLine(line.constData(), line.constData() + line.size(),
                                                     TextEncoding::utf8(), out.data(), &memo);
             out.resize(int(written - out.constData()));
-            QCOMPARE(QString::fromUtf8(out), adjustLine(QString::fromUtf8(line)));
+            QCOMPARE(out, reference::adjustLine(line));
         }
     }
     // More readings than the memo has places, many to a set: those pushed
@@ -122,7 +122,7 @@ void TestLineRule::memoKeepsReadingsApart()
             char *const written = writeAdjustedLine(line.constData(), line.constData() + line.size(),
                                                     TextEncoding::utf8(), out.data(), &memo);
             const QByteArray adjusted(out.constData(), int(written - out.constData()));
-            if (adjusted != adjustLine(QString::fromLatin1(line)).toLatin1())
+            if (adjusted != reference::adjustLine(line))
                 QFAIL(line.constData());
         }
     }

@@ -6,33 +6,9 @@
 #include "numbertext.h"
 #include "temperature.h"
 
-#include <QStringList>
-
 #include <cstring>
 
 namespace quarnel {
-
-QString adjustLine(const QString &line)
-{
-    if (line.isEmpty())
-        return QString();
-    const QChar first = line.at(0);
-    const bool dataLine = (first == QLatin1Char('2') || first == QLatin1Char('1'))
-                          && !line.contains(QLatin1String(kMonitoringWord));
-    if (dataLine) {
-        const QStringList fields = line.split(QLatin1Char('\t'));
-        if (fields.size() >= 3 && fields.at(1) != QLatin1String("nan")) {
-            bool ok = false;
-            const float reading = fields.at(1).toFloat(&ok);
-            if (ok) {
-                return fields.at(0) + QLatin1Char('\t')
-                       + QString::asprintf("%.1f", correctTemperature(reading))
-                       + QLatin1Char('\t') + fields.at(2) + QLatin1Char('\n');
-            }
-        }
-    }
-    return line + QLatin1Char('\n');
-}
 
 LineShape shapeOfLine(const char *begin, const char *end)
 {

@@ -21,20 +21,14 @@ inline constexpr char kMonitoringWord[] = "monitoring";
 // What the second line of a condition log contains.
 inline constexpr char kLogHeaderText[] = "Conditions log";
 
-// The text to write for one log line (without its line break), line feed
-// included; empty for an empty line.
-//
-// A data line begins with '1' or '2' and does not contain "monitoring"; its
-// tab-separated fields are the time stamp, the temperature and a third value.
-// Its temperature is corrected and printed with one decimal and the line is
-// cut to those three fields. Everything else is copied unchanged: other
-// lines, a "nan" temperature, a temperature that is not a number (a reading
-// must never be invented) and a data line with fewer than three fields.
-//
-// This is the rule in its plainest form, on the toolkit's own text and
-// number functions; the byte form below is the fast one the runs use, and
-// the tests hold the two equal.
-QString adjustLine(const QString &line);
+// The rule for one log line: a data line begins with '1' or '2' and does
+// not contain "monitoring"; its tab-separated fields are the time stamp, the
+// temperature and a third value. Its temperature is corrected and printed
+// with one decimal and the line is cut to those three fields. Everything
+// else is copied unchanged: other lines, a "nan" temperature, a temperature
+// that is not a number (a reading must never be invented) and a data line
+// with fewer than three fields. judgeLine() below decides it; the tests hold
+// the code to a plain reference on the toolkit's own text stream.
 
 // How the lines of a copy end: a line feed, or a carriage return and a line
 // feed as Windows has them. The rule's own text ends in a line feed; a copy

@@ -1,12 +1,15 @@
-#ifndef QUARNEL_FUZZ_REFERENCE_H
-#define QUARNEL_FUZZ_REFERENCE_H
+// The reference: the rule for one line and for a whole log, written plainly
+// from its words on the toolkit's own text stream and number functions, the
+// one the tests, the fuzzers and the benchmarks hold the fast code to.
 
-// The rule for one line and for a whole log, written plainly from its words
-// on the toolkit's own text stream and number functions, for the fuzzers to
-// hold the fast code to. Nothing here decodes text with the program's own
-// code: the stream reads the log in the locale's encoding (UTF-8 in the
-// fuzzers), a byte-order mark choosing another, and decides every line; the
-// program's documented policies are mapped on top, each named where it is.
+#ifndef QUARNEL_REFERENCE_H
+#define QUARNEL_REFERENCE_H
+
+// Nothing here decodes text with the program's own code: the stream reads
+// the log in the locale's encoding (UTF-8 in the tests and the fuzzers, see
+// useUtf8AsSystemEncoding()), a byte-order mark choosing another, and
+// decides every line; the program's documented policies are mapped on top,
+// each named where it is.
 
 #include "temperature.h"
 
