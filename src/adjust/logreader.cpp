@@ -14,7 +14,6 @@ namespace quarnel {
 
 namespace {
 
-constexpr qint64 kWideReadChunk = 1 << 16;
 constexpr qint64 kMarkBytes = 4; // enough to see any byte-order mark
 
 // Whether a line whose first bytes these are may begin with '1' or '2' once
@@ -28,10 +27,8 @@ bool mayBeDataLine(const char *begin, const char *end)
 } // namespace
 
 LogReader::LogReader(QIODevice &device, qint64 bufferBytes, qint64 wholeLineLimit, bool canSeek)
-    : m_device(device),
-      // A file asks the system each time; it does not change while read.
-      m_sequential(device.isSequential()),
-      m_canSeek(canSeek && !m_sequential),
+    : m_watched(device),
+      m_canSeek(canSeek && !m_watched.isSequential()),
       m_bufferBytes(std::max<qint64>(bufferBytes, kMarkBytes)),
       m_wholeLineLimit(std::max(wholeLineLimit, m_bufferBytes)),
       m_buffer(int(m_bufferBytes), Qt::Uninitialized)
@@ -171,14 +168,14 @@ bool LogReader::nextPiece(const char **begin, const char **end)
 
 bool LogReader::canReadAgain() const
 {
-    return m_canSeek && !m_transcoder;
+    return m_canSeek && !m_decoded;
 }
 
 bool LogReader::readLongLineAgain()
 {
     if (!canReadAgain() || m_longLineOffset < 0)
         return false;
-    if (m_stopped || !m_device.seek(m_longLineOffset)) {
+    if (!m_watched.seek(m_longLineOffset)) {
         m_failed = true;
         return false;
     }
@@ -211,54 +208,13 @@ void LogReader::makeRoom()
 // Appends what the input has next, as much as fits.
 void LogReader::fill()
 {
-    const qint64 room = m_buffer.size() - m_size;
-    if (!m_transcoder) {
-        const qint64 got = readDevice(m_buffer.data() + m_size, room);
-        if (got < 0)
-            m_failed = true;
-        if (got <= 0)
-            m_atEnd = true;
-        else
-            m_size += got;
-        return;
-    }
-    if (m_transcoded.isEmpty() && !m_transcoderDone) {
-        QByteArray raw(int(kWideReadChunk), Qt::Uninitialized);
-        const qint64 got = readDevice(raw.data(), kWideReadChunk);
-        if (got < 0) {
-            m_failed = m_atEnd = true;
-            return;
-        }
-        if (got > 0) {
-            m_transcoder->transcode(raw.constData(), got, m_transcoded);
-        } else {
-            // What the encoder still holds (a lone high surrogate) is
-            // written as the toolkit writes it.
-            m_transcoder->finish(m_transcoded);
-            m_transcoderDone = true;
-        }
-    }
-    const qint64 moved = std::min<qint64>(room, m_transcoded.size());
-    std::memcpy(m_buffer.data() + m_size, m_transcoded.constData(), std::size_t(moved));
-    m_transcoded.remove(0, int(moved));
-    m_size += moved;
-    m_atEnd = m_transcoderDone && m_transcoded.isEmpty();
-}
-
-// Reads from the device, after asking the watch whether to go on. The watch
-// is told how far into the log the reading is: a long line read twice does
-// not count twice.
-qint64 LogReader::readDevice(char *data, qint64 size)
-{
-    if (m_stopped
-        || (m_watch && !m_watch(m_sequential ? m_bytesRead : m_device.pos()))) {
-        m_stopped = true;
-        return -1;
-    }
-    const qint64 got = m_device.read(data, size);
-    if (got > 0)
-        m_bytesRead += got;
-    return got;
+    const qint64 got = m_source->read(m_buffer.data() + m_size, m_buffer.size() - m_size);
+    if (got < 0)
+        m_failed = true;
+    if (got <= 0)
+        m_atEnd = true;
+    else
+        m_size += got;
 }
 
 void LogReader::start()
@@ -279,9 +235,9 @@ void LogReader::start()
         break;
     case ByteOrderMark::Wide:
         // UTF-16 and UTF-32 are not ASCII-compatible: decode them and go on
-        // in the system's encoding, as for any log.
-        m_transcoder.reset(new WideTextTranscoder(head));
-        m_transcoder->transcode(m_buffer.constData(), m_size, m_transcoded);
+        // in the system's encoding, as for any log, from what was read on.
+        m_decoded.reset(new WideTextDevice(m_watched, QByteArray(m_buffer.constData(), int(m_size))));
+        m_source = m_decoded.get();
         m_size = 0;
         m_atEnd = false;
         break;

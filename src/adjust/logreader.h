@@ -4,6 +4,7 @@
 #ifndef QUARNEL_LOGREADER_H
 #define QUARNEL_LOGREADER_H
 
+#include "logdevices.h"
 #include "readingcuts.h"
 #include "textencoding.h"
 
@@ -41,10 +42,10 @@ public:
 
     // Called before every read from the device with the bytes read so far;
     // when it returns false, the reader stops as though reading had failed.
-    using ReadWatch = std::function<bool(qint64 bytesRead)>;
-    void setReadWatch(ReadWatch watch) { m_watch = std::move(watch); }
+    using ReadWatch = WatchedDevice::Watch;
+    void setReadWatch(ReadWatch watch) { m_watched.setWatch(std::move(watch)); }
     // Whether the watch stopped the reader.
-    bool stopped() const { return m_stopped; }
+    bool stopped() const { return m_watched.stopped(); }
 
     enum class Next {
         Line,        // a whole line, valid until the next call
@@ -99,14 +100,10 @@ private:
     void start();
     void handOut(qint64 from, qint64 to, const char **begin, const char **end);
 
-    qint64 readDevice(char *data, qint64 size);
-
-    QIODevice &m_device;
-    const bool m_sequential;
+    WatchedDevice m_watched;
+    std::unique_ptr<WideTextDevice> m_decoded; // for UTF-16 and UTF-32 logs
+    QIODevice *m_source = &m_watched;          // what the lines are read from
     const bool m_canSeek; // and is no pipe
-    ReadWatch m_watch;
-    qint64 m_bytesRead = 0;
-    bool m_stopped = false;
     const qint64 m_bufferBytes;
     const qint64 m_wholeLineLimit;
     QByteArray m_buffer; // its size is the capacity; m_size bytes are valid
@@ -120,11 +117,8 @@ private:
     bool m_longLineMayBeData = false;
     bool m_started = false;
     bool m_atEnd = false;
-    bool m_transcoderDone = false; // a decoded log's transcoder has given its last
     bool m_failed = false;
     TextEncoding m_encoding = TextEncoding::system();
-    std::unique_ptr<WideTextTranscoder> m_transcoder; // set for UTF-16 and UTF-32 logs
-    QByteArray m_transcoded; // decoded text that did not fit into the buffer yet
     QByteArray m_retired[2]; // the buffers of the last two blocks, newest first
     ReadingCuts m_cuts;
 };
