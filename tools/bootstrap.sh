@@ -62,8 +62,8 @@ if [ "$mode" = fuzz ]; then
     CC=clang CXX=clang++ cmake -S . -B build-tsan$suffix -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DQUARNEL_QT_MAJOR=$qt_major -DQUARNEL_SANITIZE_THREADS=ON -DQUARNEL_WARNINGS_AS_ERRORS=$werror
     cmake --build build-tsan$suffix --parallel "$(nproc)" --target tst_adjustmentrun tst_unixfiles \
-        tst_batchcommand tst_mainwindow quarnel-adjust
-    (cd build-tsan$suffix && ctest --output-on-failure -R '^tst_(adjustmentrun|unixfiles|batchcommand|mainwindow)$')
+        tst_batchcommand tst_mainwindow tst_workerthreads quarnel-adjust
+    (cd build-tsan$suffix && ctest --output-on-failure -R '^tst_(adjustmentrun|unixfiles|batchcommand|mainwindow|workerthreads)$')
     exec bash fuzz/run_fuzzers.sh $build "${QUARNEL_FUZZ_SECONDS:-60}"
 fi
 
