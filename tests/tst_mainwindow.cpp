@@ -70,7 +70,8 @@ DialogAnswerer::Answer chooseFile(Seen *seen, const QString &path)
     };
 }
 
-// Answers a warning box with a button, or with Escape for Qt::Key_Escape.
+// Answers a warning box with a button, or with the key Qt::Key_Escape or
+// Qt::Key_Return.
 DialogAnswerer::Answer answerBox(Seen *seen, int answer)
 {
     return [seen, answer](QWidget *widget) {
@@ -81,18 +82,29 @@ DialogAnswerer::Answer answerBox(Seen *seen, int answer)
                              .arg(box->windowTitle(), box->text())
                              .arg(int(box->icon()))
                              .arg(int(box->standardButtons()))
-                             .arg(box->defaultButton() ? QStringLiteral("default") : QStringLiteral("none"));
-        if (answer == Qt::Key_Escape)
-            QTest::keyClick(box, Qt::Key_Escape);
+                             .arg(box->defaultButton() ? QString::number(int(box->standardButton(box->defaultButton())))
+                                                       : QStringLiteral("none"));
+        if (answer == Qt::Key_Escape || answer == Qt::Key_Return)
+            QTest::keyClick(box, Qt::Key(answer));
         else
             box->button(QMessageBox::StandardButton(answer))->click();
     };
 }
 
-QString warningBox(const QString &text, QMessageBox::StandardButtons buttons = QMessageBox::Yes | QMessageBox::No
-                                                                            | QMessageBox::Cancel)
+// A question: Yes, No and Cancel, No the default.
+QString warningBox(const QString &text)
 {
-    return QStringLiteral("box: Warning|%1|%2|%3|none").arg(text).arg(int(QMessageBox::Warning)).arg(int(buttons));
+    return QStringLiteral("box: Warning|%1|%2|%3|%4")
+        .arg(text)
+        .arg(int(QMessageBox::Warning))
+        .arg(int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel))
+        .arg(int(QMessageBox::No));
+}
+
+// A warning with OK alone, and no default set.
+QString okBox(const QString &text)
+{
+    return QStringLiteral("box: Warning|%1|%2|%3|none").arg(text).arg(int(QMessageBox::Warning)).arg(int(QMessageBox::Ok));
 }
 
 // Waits until the run that a click started has ended and its boxes are
@@ -299,7 +311,7 @@ void TestMainWindow::adjustment_data()
 
     const QList<int> choose = {0};
     const int yes = QMessageBox::Yes, no = QMessageBox::No, cancel = QMessageBox::Cancel, ok = QMessageBox::Ok;
-    const int escape = Qt::Key_Escape;
+    const int escape = Qt::Key_Escape, enter = Qt::Key_Return;
     const QString created = QStringLiteral("Created file %1");
 
     QTest::newRow("created") << "log" << "" << choose << created << kGreen << "clean";
@@ -308,9 +320,13 @@ void TestMainWindow::adjustment_data()
     QTest::newRow("overwrite no") << "log+copy" << "" << QList<int>{0, no} << "" << "previous" << "earlier";
     QTest::newRow("overwrite cancel") << "log+copy" << "" << QList<int>{0, cancel} << "" << "previous" << "earlier";
     QTest::newRow("overwrite escape") << "log+copy" << "" << QList<int>{0, escape} << "" << "previous" << "earlier";
+    // Return presses the default, No: one key never replaces a copy.
+    QTest::newRow("overwrite return") << "log+copy" << "" << QList<int>{0, enter} << "" << "previous" << "earlier";
     QTest::newRow("header yes") << "foreign" << "" << QList<int>{0, yes} << created << kGreen << "foreign";
     QTest::newRow("header no") << "foreign" << "" << QList<int>{0, no} << "File adjustment aborted" << kRed << "";
     QTest::newRow("header escape") << "foreign" << "" << QList<int>{0, escape} << "File adjustment aborted" << kRed
+                                   << "";
+    QTest::newRow("header return") << "foreign" << "" << QList<int>{0, enter} << "File adjustment aborted" << kRed
                                    << "";
     // An empty log (a stick pulled out too soon) has no second line either.
     QTest::newRow("empty log, yes") << "empty" << "" << QList<int>{0, yes} << created << kGreen << "empty";
@@ -386,15 +402,14 @@ void TestMainWindow::adjustment()
     else if (setup == QLatin1String("foreign") || setup == QLatin1String("empty"))
         expectedDialogs << warningBox(QStringLiteral("Input File %1 is not a original 'quarnel.txt' file.<br><br>Do you want to proceed?").arg(input.toHtmlEscaped()));
     else if (setup == QLatin1String("uncorrected") || setup == QLatin1String("fixture"))
-        expectedDialogs << warningBox(QStringLiteral("Created file %1, but %2.<br><br>A reading that is not a "
+        expectedDialogs << okBox(QStringLiteral("Created file %1, but %2.<br><br>A reading that is not a "
                                                      "number with a decimal point (a decimal comma, an empty "
                                                      "field, letters), or a data line with fewer than three "
                                                      "fields, is copied as it is.")
                                           .arg(QDir::toNativeSeparators(output).toHtmlEscaped(),
                                                setup == QLatin1String("fixture")
                                                    ? QStringLiteral("1 reading was left uncorrected (at line 11)")
-                                                   : QStringLiteral("4 readings were left uncorrected (first at line 5)")),
-                                      QMessageBox::Ok);
+                                                   : QStringLiteral("4 readings were left uncorrected (first at line 5)")));
     QCOMPARE(seen.dialogs, expectedDialogs.mid(0, answers.size()));
 
     if (expectedStatus.contains(QLatin1String("%1")))

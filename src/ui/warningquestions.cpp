@@ -15,6 +15,9 @@ bool askToGoOn(const QString &text)
     box.setWindowTitle(MainWindow::tr("Warning"));
     box.setIcon(QMessageBox::Warning);
     box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    // Return must never replace a copy or go on with a file that is no log:
+    // the safe answer is the one a key gives.
+    box.setDefaultButton(QMessageBox::No);
     box.setText(text);
     box.exec();
     const int answer = box.result();

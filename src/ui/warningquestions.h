@@ -7,8 +7,9 @@
 #include "adjustmentrun.h"
 
 // Puts an adjustment's questions to the user as modal warning boxes with
-// Yes, No and Cancel. No and Cancel decline (Escape and closing the box
-// answer Cancel); any other answer, which is Yes, goes on.
+// Yes, No and Cancel, No the default (Return). No and Cancel decline (Escape
+// and closing the box answer Cancel); any other answer, which is Yes, goes
+// on.
 class WarningQuestions : public quarnel::RunDelegate
 {
 public:
