@@ -143,7 +143,11 @@ private slots:
     void adjustment();
     void longStatusShowsBothEnds_data();
     void longStatusShowsBothEnds();
+    void staysAliveThroughALongRun_data();
     void staysAliveThroughALongRun();
+    void returnPressesTheFocusedButton();
+    void nothingAdjustingBehindAQuestion_data();
+    void nothingAdjustingBehindAQuestion();
 
 private:
     QLabel *status() const { return m_window->findChild<QLabel *>(QStringLiteral("label")); }
@@ -166,6 +170,8 @@ void TestMainWindow::init()
     m_window.reset(new MainWindow);
     m_window->show();
     QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+    m_window->activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(m_window.get()));
 }
 
 void TestMainWindow::cleanup()
@@ -411,6 +417,8 @@ void TestMainWindow::adjustment()
                                                    ? QStringLiteral("1 reading was left uncorrected (at line 11)")
                                                    : QStringLiteral("4 readings were left uncorrected (first at line 5)")));
     QCOMPARE(seen.dialogs, expectedDialogs.mid(0, answers.size()));
+    // Ready for the next run: Space starts it, not About.
+    QTRY_COMPARE(m_window->focusWidget(), button("pushButton"));
 
     if (expectedStatus.contains(QLatin1String("%1")))
         expectedStatus = expectedStatus.arg(QDir::toNativeSeparators(output));
@@ -503,12 +511,21 @@ void holdingLineChannel(QtMsgType, const QMessageLogContext &context, const QStr
 
 } // namespace
 
+void TestMainWindow::staysAliveThroughALongRun_data()
+{
+    QTest::addColumn<bool>("escape"); // else the window is closed
+    QTest::newRow("closed") << false;
+    QTest::newRow("Escape") << true;
+}
+
 // However long the run, it works off the window's thread: the window goes on
 // serving its events while the run is held in the middle of the log, shows
-// how far it has come, starts no second run, and a close stops the run and
-// leaves the earlier copy as it was.
+// how far it has come, and starts no second run. Closing the window, or
+// Escape, stops the run and leaves the earlier copy as it was; after Escape
+// the window stays, its status as it was before the run.
 void TestMainWindow::staysAliveThroughALongRun()
 {
+    QFETCH(bool, escape);
     QTemporaryDir dir;
     const QString input = dir.filePath(QStringLiteral("quarnel.txt"));
     const QString output = dir.filePath(QStringLiteral("quarnel_adjusted.txt"));
@@ -551,10 +568,18 @@ void TestMainWindow::staysAliveThroughALongRun()
     QCoreApplication::processEvents();
     QVERIFY(!QApplication::activeModalWidget());
 
-    m_window->close();
+    if (escape)
+        QTest::keyClick(m_window.get(), Qt::Key_Escape);
+    else
+        m_window->close();
     g_goOn.release();
     QTRY_VERIFY_WITH_TIMEOUT(select->isEnabled(), 60000);
     QCoreApplication::processEvents();
+    QCOMPARE(m_window->isVisible(), escape);
+    if (escape) {
+        QCOMPARE(status()->text(), QString());
+        QCOMPARE(status()->styleSheet(), QString());
+    }
 
     QCOMPARE(answerer.unanswered(), 0);
     QCOMPARE(answerer.unexpected(), 0);
@@ -564,6 +589,65 @@ void TestMainWindow::staysAliveThroughALongRun()
     QCOMPARE(readBytes(output), QByteArray("earlier"));
     QCOMPARE(testsupport::entries(dir.path()),
              QStringList({QStringLiteral("quarnel.txt"), QStringLiteral("quarnel_adjusted.txt")}));
+}
+
+// Return and Enter press the focused button, as in every Windows dialog.
+void TestMainWindow::returnPressesTheFocusedButton()
+{
+    button("pushButton_2")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    QTRY_COMPARE(visibleMessageBoxes().size(), 1);
+    QCOMPARE(visibleMessageBoxes().first()->windowTitle(), QStringLiteral("About"));
+    visibleMessageBoxes().first()->close();
+
+    Seen seen;
+    DialogAnswerer answerer({chooseFile(&seen, QString())});
+    button("pushButton")->setFocus();
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Enter);
+    QVERIFY(runEnded(button("pushButton"), answerer));
+    QCOMPARE(answerer.unanswered(), 0);
+    QCOMPARE(seen.dialogs.size(), 1);
+    QVERIFY(seen.dialogs.first().startsWith(QLatin1String("file: ")));
+}
+
+void TestMainWindow::nothingAdjustingBehindAQuestion_data()
+{
+    QTest::addColumn<QByteArray>("log");
+    QTest::addColumn<bool>("earlierCopy");
+    // Asked before the log is read, whose size is known all the same.
+    QTest::newRow("overwrite question") << kCleanLog << true;
+    // Asked once its reading has begun.
+    QByteArray foreign = "Some other file\nwith lines\n";
+    for (int i = 0; i < 20000; ++i)
+        foreign += "2015-10-27 10:00\t20.5\t55\n";
+    QTest::newRow("header question") << foreign << false;
+}
+
+// While a question waits for the user, the status does not say that work
+// goes on ("Adjusting\u2026 0 kB read", the words for a pipe, stood behind the
+// overwrite question; "Adjusting\u2026 0 %" behind the header question).
+void TestMainWindow::nothingAdjustingBehindAQuestion()
+{
+    QFETCH(QByteArray, log);
+    QFETCH(bool, earlierCopy);
+    QTemporaryDir dir;
+    const QString input = dir.filePath(QStringLiteral("quarnel.txt"));
+    QVERIFY(testsupport::writeBytes(input, log));
+    if (earlierCopy)
+        QVERIFY(testsupport::writeBytes(dir.filePath(QStringLiteral("quarnel_adjusted.txt")), "earlier"));
+    QString behind = QStringLiteral("not looked at");
+    Seen seen;
+    const DialogAnswerer::Answer look = [&](QWidget *box) {
+        // Long enough for the progress to be shown several times over.
+        QTest::qWait(1200);
+        behind = status()->text();
+        answerBox(&seen, QMessageBox::No)(box);
+    };
+    DialogAnswerer answerer({chooseFile(&seen, input), look});
+    QTest::mouseClick(button("pushButton"), Qt::LeftButton);
+    QVERIFY(runEnded(button("pushButton"), answerer));
+    QCOMPARE(answerer.unanswered(), 0);
+    QCOMPARE(behind, QString());
 }
 
 QTEST_MAIN(TestMainWindow)

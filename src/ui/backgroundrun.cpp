@@ -23,6 +23,7 @@ public:
     {
         m_run.m_totalBytes = totalBytes;
         m_run.m_bytesRead = bytesRead;
+        m_run.m_readingStarted = true;
     }
     bool stopRequested() override { return m_run.m_stop; }
 
@@ -54,6 +55,7 @@ void BackgroundRun::start(const QString &inputPath)
     m_stop = false;
     m_bytesRead = 0;
     m_totalBytes = -1;
+    m_readingStarted = false;
     m_thread = quarnel::WorkerThread::launch([this, inputPath] {
         Delegate delegate(*this);
         m_outcome = quarnel::adjustLog(inputPath, delegate);
@@ -91,8 +93,11 @@ void BackgroundRun::ask(Question question, const QString &path)
     if (m_stop)
         return; // nobody waits for the answer any more
     WarningQuestions boxes;
+    m_asking = true;
+    emit questionShown();
     const bool yes = question == ReplaceExistingCopy ? boxes.replaceExistingCopy(path)
                                                      : boxes.adjustUnrecognisedFile(path);
+    m_asking = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
         m_answer = yes ? Yes : No;

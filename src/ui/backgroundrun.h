@@ -36,9 +36,13 @@ public:
     // outcome unless the copy was made already.
     void stop();
 
-    // Bytes of the log read so far, and its size (-1 where it is not known).
+    // Whether the run has begun to read the log; bytes of the log read so
+    // far, and its size (-1 where it is not known: a pipe).
+    bool readingStarted() const { return m_readingStarted; }
     qint64 bytesRead() const { return m_bytesRead; }
     qint64 totalBytes() const { return m_totalBytes; }
+    // Whether a question waits for the user's answer (on the window's thread).
+    bool isAsking() const { return m_asking; }
     // How the run ended, once finished() has come.
     const quarnel::RunOutcome &outcome() const { return m_outcome; }
 
@@ -47,6 +51,8 @@ public:
 
 signals:
     void finished();
+    // A question is about to be put to the user, and the run waits.
+    void questionShown();
     // From the run's thread to the window's, queued; for this class alone.
     void asked(BackgroundRun::Question question, const QString &path, QPrivateSignal);
     void ended(QPrivateSignal);
@@ -66,6 +72,8 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<qint64> m_bytesRead{0};
     std::atomic<qint64> m_totalBytes{-1};
+    std::atomic<bool> m_readingStarted{false};
+    bool m_asking = false;
     std::mutex m_mutex;
     std::condition_variable m_answered;
     Answer m_answer = Unanswered;

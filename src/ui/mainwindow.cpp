@@ -11,7 +11,9 @@
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
+#include <QKeyEvent>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <algorithm>
@@ -57,6 +59,8 @@ MainWindow::MainWindow(QWidget *parent)
     setWindowTitle(QStringLiteral("QuarnelAdjuster"));
     connect(m_progress, &QTimer::timeout, this, &MainWindow::showProgress);
     connect(m_run, &BackgroundRun::finished, this, &MainWindow::runFinished);
+    // Nothing is said to go on behind a question.
+    connect(m_run, &BackgroundRun::questionShown, this, &MainWindow::showProgress);
 }
 
 MainWindow::~MainWindow()
@@ -71,6 +75,23 @@ void MainWindow::closeEvent(QCloseEvent *event)
     if (m_run->isRunning())
         m_run->stop();
     QMainWindow::closeEvent(event);
+}
+
+void MainWindow::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape && m_run->isRunning()) {
+        m_run->stop();
+        return;
+    }
+    // A button of the window takes Space only; in a dialog it takes Return
+    // too, and so it does here, as Windows users expect.
+    auto *focused = qobject_cast<QPushButton *>(focusWidget());
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focused && focused->isEnabled()
+        && event->modifiers() == Qt::NoModifier) {
+        focused->click();
+        return;
+    }
+    QMainWindow::keyPressEvent(event);
 }
 
 void MainWindow::on_pushButton_clicked()
@@ -97,11 +118,18 @@ void MainWindow::on_pushButton_clicked()
 void MainWindow::showProgress()
 {
     m_progress->setInterval(kProgressEveryMs);
+    ui->label->setStyleSheet(QString());
+    // Work is said to go on only while the log is read: not before, nor
+    // behind a question, which waits for the user.
+    if (!m_run->readingStarted() || m_run->isAsking()) {
+        ui->label->setText(QString());
+        return;
+    }
     const qint64 total = m_run->totalBytes();
     const qint64 read = m_run->bytesRead();
-    const QString done = total > 0 ? QStringLiteral("%1 %").arg(std::min<qint64>(read * 100 / total, 99))
-                                   : bytesText(read) + QStringLiteral(" read");
-    ui->label->setStyleSheet(QString());
+    const QString done =
+        total >= 0 ? QStringLiteral("%1 %").arg(total > 0 ? std::min<qint64>(read * 100 / total, 99) : 0)
+                   : bytesText(read) + QStringLiteral(" read");
     ui->label->setText(QStringLiteral("Adjusting\u2026 ") + done);
 }
 
@@ -110,6 +138,9 @@ void MainWindow::runFinished()
     m_progress->stop();
     unsetCursor();
     ui->pushButton->setEnabled(true);
+    // Disabled, it gave its focus away, to About: a Space then would open
+    // About instead of starting the next run.
+    ui->pushButton->setFocus(Qt::OtherFocusReason);
 
     const quarnel::RunOutcome &outcome = m_run->outcome();
     if (outcome.result == quarnel::RunResult::OverwriteDeclined

@@ -26,6 +26,9 @@ public:
 protected:
     // Closing the window stops a run in progress, which then leaves no copy.
     void closeEvent(QCloseEvent *event) override;
+    // Escape stops a run as closing does; Return and Enter press the focused
+    // button, as on Windows.
+    void keyPressEvent(QKeyEvent *event) override;
 
 private slots:
     void on_pushButton_clicked();
