@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QStatusBar>
+#include <QTextDocumentFragment>
 #include <QToolBar>
 
 #include <atomic>
@@ -84,6 +85,8 @@ DialogAnswerer::Answer answerBox(Seen *seen, int answer)
                              .arg(int(box->standardButtons()))
                              .arg(box->defaultButton() ? QString::number(int(box->standardButton(box->defaultButton())))
                                                        : QStringLiteral("none"));
+        if (!box->accessibleDescription().isEmpty())
+            seen->dialogs << QStringLiteral("described: ") + box->accessibleDescription();
         if (answer == Qt::Key_Escape || answer == Qt::Key_Return)
             QTest::keyClick(box, Qt::Key(answer));
         else
@@ -416,7 +419,15 @@ void TestMainWindow::adjustment()
                                                setup == QLatin1String("fixture")
                                                    ? QStringLiteral("1 reading was left uncorrected (at line 11)")
                                                    : QStringLiteral("4 readings were left uncorrected (first at line 5)")));
-    QCOMPARE(seen.dialogs, expectedDialogs.mid(0, answers.size()));
+    const bool warned = setup == QLatin1String("uncorrected") || setup == QLatin1String("fixture");
+    if (warned) {
+        // The warning is read out from its description: its text without
+        // the markup.
+        QString described = expectedDialogs.last().section(QLatin1Char('|'), 1, 1);
+        described.replace(QLatin1String("<br><br>"), QLatin1String(" "));
+        expectedDialogs << QStringLiteral("described: ") + QTextDocumentFragment::fromHtml(described).toPlainText();
+    }
+    QCOMPARE(seen.dialogs, expectedDialogs.mid(0, answers.size() + (warned ? 1 : 0)));
     // Ready for the next run: Space starts it, not About.
     QTRY_COMPARE(m_window->focusWidget(), button("pushButton"));
 

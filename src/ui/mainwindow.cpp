@@ -166,13 +166,16 @@ void MainWindow::runFinished()
                                     : QStringLiteral("%1 uncorrected readings").arg(outcome.uncorrectedReadings),
                                 copy));
     ui->label->setStyleSheet(QLatin1String(kFailureStyle));
+    const QString why = QStringLiteral("A reading that is not a number with a decimal point (a decimal comma, "
+                                       "an empty field, letters), or a data line with fewer than three fields, "
+                                       "is copied as it is.");
     auto *box = new QMessageBox(QMessageBox::Warning, tr("Warning"),
-                                QStringLiteral("Created file %1, but %2.<br><br>A reading that is not a "
-                                               "number with a decimal point (a decimal comma, an empty "
-                                               "field, letters), or a data line with fewer than three "
-                                               "fields, is copied as it is.")
-                                    .arg(copy.toHtmlEscaped(), uncorrected),
+                                QStringLiteral("Created file %1, but %2.<br><br>").arg(copy.toHtmlEscaped(), uncorrected)
+                                    + why,
                                 QMessageBox::Ok);
+    // Shown without waiting, the box is read out by a screen reader from
+    // its description, as the questions, which wait, are from their text.
+    box->setAccessibleDescription(QStringLiteral("Created file %1, but %2. ").arg(copy, uncorrected) + why);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }
