@@ -10,7 +10,6 @@
 
 #include <QByteArray>
 
-#include <functional>
 #include <memory>
 
 class QIODevice;

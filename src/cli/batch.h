@@ -9,7 +9,6 @@
 #include "joborder.h"
 #include "workerthread.h"
 
-#include <QHash>
 #include <QVector>
 
 #include <condition_variable>
