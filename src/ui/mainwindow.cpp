@@ -86,7 +86,7 @@ void MainWindow::keyPressEvent(QKeyEvent *event)
     // A button of the window takes Space only; in a dialog it takes Return
     // too, and so it does here, as Windows users expect.
     auto *focused = qobject_cast<QPushButton *>(focusWidget());
-    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focused && focused->isEnabled()
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && focused
         && event->modifiers() == Qt::NoModifier) {
         focused->click();
         return;
