@@ -35,8 +35,7 @@ BackgroundRun::BackgroundRun(QObject *parent) : QObject(parent)
 {
     // Queued, so that the run's thread hands these to the window's thread,
     // and a start that fails still reports its end only once start() has
-    // returned. A queued argument's type must be known by name.
-    qRegisterMetaType<Question>();
+    // returned.
     connect(this, &BackgroundRun::asked, this, &BackgroundRun::ask, Qt::QueuedConnection);
     connect(this, &BackgroundRun::ended, this, &BackgroundRun::runEnded, Qt::QueuedConnection);
 }
@@ -83,20 +82,30 @@ bool BackgroundRun::putToUser(Question question, const QString &path)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_answer = Unanswered;
-    emit asked(question, path, QPrivateSignal());
+    // The question goes over in members under our own lock rather than as
+    // the signal's arguments: the toolkit's event queue hands those over
+    // behind a lock the thread sanitizer cannot see.
+    m_pending = {question, path};
+    emit asked(QPrivateSignal());
     m_answered.wait(lock, [this] { return m_answer != Unanswered || m_stop; });
     return m_answer == Yes && !m_stop;
 }
 
-void BackgroundRun::ask(Question question, const QString &path)
+void BackgroundRun::ask()
 {
     if (m_stop)
         return; // nobody waits for the answer any more
+    PendingQuestion pending;
+    {
+        const std::lock_guard<std::mutex> lock(m_mutex);
+        pending = m_pending;
+    }
     WarningQuestions boxes;
     m_asking = true;
     emit questionShown();
-    const bool yes = question == ReplaceExistingCopy ? boxes.replaceExistingCopy(path)
-                                                     : boxes.adjustUnrecognisedFile(path);
+    const bool yes = pending.question == ReplaceExistingCopy
+                         ? boxes.replaceExistingCopy(pending.path)
+                         : boxes.adjustUnrecognisedFile(pending.path);
     m_asking = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);

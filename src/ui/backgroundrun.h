@@ -46,25 +46,28 @@ public:
     // How the run ended, once finished() has come.
     const quarnel::RunOutcome &outcome() const { return m_outcome; }
 
-    enum Question { ReplaceExistingCopy, AdjustUnrecognisedFile };
-    Q_ENUM(Question)
-
 signals:
     void finished();
     // A question is about to be put to the user, and the run waits.
     void questionShown();
     // From the run's thread to the window's, queued; for this class alone.
-    void asked(BackgroundRun::Question question, const QString &path, QPrivateSignal);
+    void asked(QPrivateSignal);
     void ended(QPrivateSignal);
 
 private:
     class Delegate;
+    enum Question { ReplaceExistingCopy, AdjustUnrecognisedFile };
     enum Answer { Unanswered, Yes, No };
+    struct PendingQuestion
+    {
+        Question question = ReplaceExistingCopy;
+        QString path;
+    };
 
     // On the run's thread: asks on the window's thread and waits.
     bool putToUser(Question question, const QString &path);
     // On the window's thread.
-    void ask(Question question, const QString &path);
+    void ask();
     void runEnded();
 
     std::unique_ptr<quarnel::WorkerThread> m_thread;
@@ -76,6 +79,7 @@ private:
     bool m_asking = false;
     std::mutex m_mutex;
     std::condition_variable m_answered;
+    PendingQuestion m_pending;
     Answer m_answer = Unanswered;
 };
 
