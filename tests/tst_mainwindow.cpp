@@ -549,6 +549,9 @@ void TestMainWindow::staysAliveThroughALongRun()
     g_tracedLines = 0;
     g_tracedOnWindowThread = false;
     g_held = false;
+    // An earlier row's run may have left a release behind, which would let
+    // this run pass its line without being held.
+    g_goOn.tryAcquire(g_goOn.available());
     QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
     const QtMessageHandler previous = qInstallMessageHandler(holdingLineChannel);
     const std::unique_ptr<void, std::function<void(void *)>> restore(this, [previous](void *) {
