@@ -8,7 +8,9 @@
 #include "mainwindow.h"
 #include "statuslabel.h"
 
+#include <QAccessible>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 #include <QtTest>
@@ -25,6 +27,8 @@ private slots:
     void windowScalesWithTheDisplay();
     void textsFitTheirWidgets_data();
     void textsFitTheirWidgets();
+    void longStatusKeepsItsWords_data();
+    void longStatusKeepsItsWords();
 };
 
 void TestDisplayScaling::windowScalesWithTheDisplay()
@@ -85,6 +89,71 @@ void TestDisplayScaling::textsFitTheirWidgets()
              qPrintable(QStringLiteral("%1 at %2 DPI needs %3x%4 and has %5x%6")
                             .arg(name).arg(g_dpi).arg(needed.width()).arg(needed.height())
                             .arg(room.width()).arg(room.height())));
+}
+
+void TestDisplayScaling::longStatusKeepsItsWords_data()
+{
+    QTest::addColumn<QString>("before"); // the words before the path
+    QTest::addColumn<QString>("path");   // may be shortened
+    QTest::addColumn<QString>("after");  // the words after it
+    QTest::addColumn<bool>("keepsName"); // the copy's name shown whole
+
+    const QString folder = QDir::toNativeSeparators(
+        QStringLiteral("/home/ana/Documents/Measurements/Station 12 North Ridge/2026/December"));
+    const QString copy = folder + QDir::separator() + QStringLiteral("quarnel_adjusted.txt");
+    QTest::newRow("created") << "Created file " << copy << "" << true;
+    QTest::newRow("uncorrected") << "Created with 4 uncorrected readings: " << copy << "" << true;
+    QTest::newRow("appeared") << "" << copy << " appeared while the copy was made; it was left as it is" << false;
+    QTest::newRow("long name") << "Created file " << folder + QDir::separator() + QString(120, QLatin1Char('n'))
+                               << "" << false;
+    QTest::newRow("full disk") << "Cannot write output file (No space left on device)" << "" << "" << false;
+    QTest::newRow("full disk, Windows")
+        << "Cannot write output file (There is not enough space on the disk.)" << "" << "" << false;
+    QTest::newRow("short") << "Cannot open file" << "" << "" << false;
+}
+
+// A status too long for the window loses the middle of its path only, and
+// keeps the file's name where it can; words that do not fit even so are
+// shown whole in a smaller font. The whole text stays the label's, its tool
+// tip's and its accessible name.
+void TestDisplayScaling::longStatusKeepsItsWords()
+{
+    QFETCH(QString, before);
+    QFETCH(QString, path);
+    QFETCH(QString, after);
+    QFETCH(bool, keepsName);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    auto *label = window.findChild<StatusLabel *>(QStringLiteral("label"));
+    QVERIFY(label);
+    const QString text = before + path + after;
+    label->setStatus(text, path);
+    label->repaint();
+
+    const QString shown = label->shownText();
+    const QString context = QStringLiteral("%1 at %2 DPI").arg(shown).arg(g_dpi);
+    QVERIFY2(shown.startsWith(before) && shown.endsWith(after), qPrintable(context));
+    const QFontMetrics metrics(label->shownFont());
+    QVERIFY2(qMax(metrics.boundingRect(shown).width(), metrics.horizontalAdvance(shown))
+                 <= label->contentsRect().width(),
+             qPrintable(context));
+    QVERIFY(label->shownFont().pointSizeF() >= label->font().pointSizeF() * 0.6);
+    const bool shortened = shown != text;
+    QCOMPARE(label->isElided(), shortened);
+    QCOMPARE(label->toolTip(), shortened ? text : QString());
+    if (shortened) {
+        const QString shownPath = shown.mid(before.size(), shown.size() - before.size() - after.size());
+        QVERIFY2(shownPath.contains(QChar(0x2026)), qPrintable(context));
+        QVERIFY2(shownPath.at(0) == path.at(0), qPrintable(context));
+        if (keepsName)
+            QVERIFY2(shownPath.endsWith(path.mid(path.lastIndexOf(QDir::separator()))), qPrintable(context));
+    }
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->text(QAccessible::Name), text);
+    // The window keeps its size: the label does not grow to the text.
+    QCOMPARE(window.size(), QSize(300, 100));
 }
 
 int main(int argc, char *argv[])

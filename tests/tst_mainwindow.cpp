@@ -3,6 +3,7 @@
 
 #include "dialoganswerer.h"
 #include "mainwindow.h"
+#include "screenreaderprobe.h"
 #include "statuslabel.h"
 #include "testsupport.h"
 
@@ -15,6 +16,8 @@
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTextDocumentFragment>
+#include <QToolTip>
+#include <QClipboard>
 #include <QToolBar>
 
 #include <atomic>
@@ -144,11 +147,10 @@ private slots:
     void aboutBoxBlocksWindow();
     void adjustment_data();
     void adjustment();
-    void longStatusShowsBothEnds_data();
-    void longStatusShowsBothEnds();
     void staysAliveThroughALongRun_data();
     void staysAliveThroughALongRun();
     void returnPressesTheFocusedButton();
+    void statusCanBeReachedAndCopied();
     void nothingAdjustingBehindAQuestion_data();
     void nothingAdjustingBehindAQuestion();
 
@@ -166,6 +168,7 @@ void TestMainWindow::initTestCase()
 {
     testsupport::pinLocale();
     QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    screenreader::listen();
 }
 
 void TestMainWindow::init()
@@ -389,6 +392,7 @@ void TestMainWindow::adjustment()
     const QByteArray inputBefore = readBytes(input);
     status()->setText(QStringLiteral("previous"));
     status()->setStyleSheet(QStringLiteral("previous"));
+    screenreader::announced().clear();
 
     Seen seen;
     QList<DialogAnswerer::Answer> script;
@@ -435,6 +439,11 @@ void TestMainWindow::adjustment()
         expectedStatus = expectedStatus.arg(QDir::toNativeSeparators(output));
     QCOMPARE(status()->text(), expectedStatus);
     QCOMPARE(status()->textFormat(), Qt::PlainText); // "<draft>" is no markup there
+    // Every outcome is said at once, in the status's words; a run that ends
+    // silently says nothing.
+    QCOMPARE(screenreader::announced(),
+             expectedStatus.isEmpty() || expectedStatus == QLatin1String("previous") ? QStringList()
+                                                                                    : QStringList{expectedStatus});
     QCOMPARE(status()->styleSheet(), expectedStyle);
     QCOMPARE(readBytes(input), inputBefore);
     QCOMPARE(m_window->cursor().shape(), Qt::ArrowCursor);
@@ -457,44 +466,6 @@ void TestMainWindow::adjustment()
 // A status longer than the window is shown with its middle left out:
 // "Created file" and the copy's name stay in view, the whole text is the
 // label's text and its tool tip. A short one is shown whole, without a tip.
-void TestMainWindow::longStatusShowsBothEnds_data()
-{
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("shortened");
-
-    QTest::newRow("real path") << QDir::toNativeSeparators(QStringLiteral(
-        "Created file /home/ana/Documents/Measurements/Station 12 North Ridge/2026/December/quarnel_adjusted.txt"))
-                               << true;
-    QTest::newRow("short") << "Cannot open file" << false;
-}
-
-void TestMainWindow::longStatusShowsBothEnds()
-{
-    QFETCH(QString, text);
-    QFETCH(bool, shortened);
-    auto *label = qobject_cast<StatusLabel *>(status());
-    QVERIFY(label);
-    // The size Windows gives its windows' text (the offscreen platform's own
-    // default is 12 points).
-    QFont font = label->font();
-    font.setPointSize(9);
-    label->setFont(font);
-
-    label->setText(text);
-    label->repaint();
-
-    QCOMPARE(label->text(), text);
-    QCOMPARE(label->isElided(), shortened);
-    QCOMPARE(label->toolTip(), shortened ? text : QString());
-    const QString shown = label->shownText();
-    QVERIFY(label->fontMetrics().boundingRect(shown).width() <= label->contentsRect().width());
-    QVERIFY2(shown.contains(QChar(0x2026)) == shortened, qPrintable(shown));
-    QVERIFY2(shown.startsWith(QLatin1String("Created file")) || !shortened, qPrintable(shown));
-    QVERIFY2(shown.endsWith(QLatin1String("quarnel_adjusted.txt")) || !shortened, qPrintable(shown));
-    // The window keeps its size: the label does not grow to the text.
-    QCOMPARE(m_window->size(), QSize(300, 100));
-}
-
 namespace {
 
 // The per-line debug channel, which holds the run at one of its lines until
@@ -665,4 +636,55 @@ void TestMainWindow::nothingAdjustingBehindAQuestion()
 }
 
 QTEST_MAIN(TestMainWindow)
+// A status a user may want to keep is reached with Tab and copied with the
+// keyboard, whole however it is shortened on screen; screen readers know it
+// as the window's status bar by its whole text; its tool tip is drawn in the
+// platform's tool-tip colours, not the status colours. Progress is not
+// reached with Tab, where a screen reader would read every change of it.
+void TestMainWindow::statusCanBeReachedAndCopied()
+{
+    auto *label = qobject_cast<StatusLabel *>(status());
+    QVERIFY(label);
+    const QString path = QDir::toNativeSeparators(
+        QStringLiteral("/home/ana/Documents/Measurements/Station 12 North Ridge/2026/quarnel_adjusted.txt"));
+    const QString text = QStringLiteral("Created with 4 uncorrected readings: ") + path;
+    label->setStatus(QStringLiteral("Adjusting\u2026 42 %"), QString(), false);
+    label->setStyleSheet(kRed);
+    button("pushButton_2")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    QCOMPARE(m_window->focusWidget(), button("pushButton"));
+
+    label->setStatus(text, path);
+    label->repaint();
+    QVERIFY(label->isElided());
+    button("pushButton_2")->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(m_window.get(), Qt::Key_Tab);
+    QCOMPARE(m_window->focusWidget(), static_cast<QWidget *>(label));
+    QApplication::clipboard()->clear();
+    QTest::keySequence(label, QKeySequence::SelectAll);
+    QTest::keySequence(label, QKeySequence::Copy);
+    QCOMPARE(QApplication::clipboard()->text(), text);
+
+    QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(label);
+    QVERIFY(accessible);
+    QCOMPARE(accessible->role(), QAccessible::StatusBar);
+    QCOMPARE(accessible->text(QAccessible::Name), text);
+
+    QHelpEvent help(QEvent::ToolTip, QPoint(5, 5), label->mapToGlobal(QPoint(5, 5)));
+    QApplication::sendEvent(label, &help);
+    const auto shownTip = [] {
+        for (QWidget *widget : QApplication::topLevelWidgets()) {
+            if (widget->inherits("QTipLabel") && widget->isVisible())
+                return widget;
+        }
+        return static_cast<QWidget *>(nullptr);
+    };
+    QTRY_VERIFY(shownTip());
+    QWidget *tip = shownTip();
+    QCOMPARE(qobject_cast<QLabel *>(tip)->text(), text);
+    tip->ensurePolished();
+    QCOMPARE(tip->palette().color(tip->foregroundRole()), QToolTip::palette().color(QPalette::ToolTipText));
+    QVERIFY(tip->palette().color(tip->foregroundRole()) != QColor(255, 0, 0));
+}
+
 #include "tst_mainwindow.moc"

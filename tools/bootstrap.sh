@@ -26,8 +26,10 @@ fi
 
 qt_major=${QUARNEL_QT_MAJOR:-5}
 case "$qt_major" in
-    5) qt_packages=(qtbase5-dev qtbase5-dev-tools); suffix= ;;
-    6) qt_packages=(qt6-base-dev qt6-base-dev-tools qt6-qpa-plugins); suffix=-qt6 ;;
+    # The private headers let the tests turn the toolkit's accessibility on
+    # through its platform interface, as a screen reader would.
+    5) qt_packages=(qtbase5-dev qtbase5-dev-tools qtbase5-private-dev); suffix= ;;
+    6) qt_packages=(qt6-base-dev qt6-base-dev-tools qt6-base-private-dev qt6-qpa-plugins); suffix=-qt6 ;;
     *) echo "QUARNEL_QT_MAJOR must be 5 or 6" >&2; exit 2 ;;
 esac
 build_packages=(cmake make g++ "${qt_packages[@]}")

@@ -5,6 +5,7 @@
 #include "ui_mainwindow.h"
 
 #include "adjustmentrun.h"
+#include "announcement.h"
 #include "backgroundrun.h"
 
 #include <QCloseEvent>
@@ -99,7 +100,7 @@ void MainWindow::on_pushButton_clicked()
     // A click that reaches a run in progress starts nothing.
     if (m_run->isRunning())
         return;
-    ui->label->setText(QString());
+    ui->label->setStatus(QString());
     const QString inputPath = QFileDialog::getOpenFileName(
         this, QStringLiteral("Select file to adjust"), startDirectory(),
         QStringLiteral("Data (*.txt)"));
@@ -122,7 +123,7 @@ void MainWindow::showProgress()
     // Work is said to go on only while the log is read: not before, nor
     // behind a question, which waits for the user.
     if (!m_run->readingStarted() || m_run->isAsking()) {
-        ui->label->setText(QString());
+        ui->label->setStatus(QString());
         return;
     }
     const qint64 total = m_run->totalBytes();
@@ -130,7 +131,10 @@ void MainWindow::showProgress()
     const QString done =
         total >= 0 ? QStringLiteral("%1 %").arg(total > 0 ? std::min<qint64>(read * 100 / total, 99) : 0)
                    : bytesText(read) + QStringLiteral(" read");
-    ui->label->setText(QStringLiteral("Adjusting\u2026 ") + done);
+    // Not announced, and not reached with Tab, so that a screen reader is
+    // not made to read it four times a second; it reads the status bar on
+    // request.
+    ui->label->setStatus(QStringLiteral("Adjusting\u2026 ") + done, QString(), false);
 }
 
 void MainWindow::runFinished()
@@ -146,26 +150,25 @@ void MainWindow::runFinished()
     if (outcome.result == quarnel::RunResult::OverwriteDeclined
         || outcome.result == quarnel::RunResult::Cancelled) {
         // Ended without a word, as though it never began.
-        ui->label->setText(QString());
+        ui->label->setStatus(QString());
         ui->label->setStyleSheet(m_styleBeforeRun);
         return;
     }
     const QString uncorrected = quarnel::uncorrectedText(outcome);
+    const QString copy = QDir::toNativeSeparators(outcome.outputPath);
     if (uncorrected.isEmpty()) {
-        ui->label->setText(quarnel::statusText(outcome));
-        ui->label->setStyleSheet(QLatin1String(
-            outcome.result == quarnel::RunResult::Created ? kSuccessStyle : kFailureStyle));
+        showOutcome(quarnel::statusText(outcome), copy,
+                    outcome.result == quarnel::RunResult::Created ? kSuccessStyle : kFailureStyle);
         return;
     }
     // The copy is made but not wholly corrected: no success, and words on
     // screen that say so, whatever the colours.
-    const QString copy = QDir::toNativeSeparators(outcome.outputPath);
-    ui->label->setText(QStringLiteral("Created with %1: %2")
-                           .arg(outcome.uncorrectedReadings == 1
-                                    ? QStringLiteral("1 uncorrected reading")
-                                    : QStringLiteral("%1 uncorrected readings").arg(outcome.uncorrectedReadings),
-                                copy));
-    ui->label->setStyleSheet(QLatin1String(kFailureStyle));
+    showOutcome(QStringLiteral("Created with %1: %2")
+                    .arg(outcome.uncorrectedReadings == 1
+                             ? QStringLiteral("1 uncorrected reading")
+                             : QStringLiteral("%1 uncorrected readings").arg(outcome.uncorrectedReadings),
+                         copy),
+                copy, kFailureStyle);
     const QString why = QStringLiteral("A reading that is not a number with a decimal point (a decimal comma, "
                                        "an empty field, letters), or a data line with fewer than three fields, "
                                        "is copied as it is.");
@@ -178,6 +181,15 @@ void MainWindow::runFinished()
     box->setAccessibleDescription(QStringLiteral("Created file %1, but %2. ").arg(copy, uncorrected) + why);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
+}
+
+// The final status of a run, on screen and said at once by screen readers,
+// wherever the focus is.
+void MainWindow::showOutcome(const QString &text, const QString &path, const char *style)
+{
+    ui->label->setStatus(text, path);
+    ui->label->setStyleSheet(QLatin1String(style));
+    announce(ui->label, text);
 }
 
 void MainWindow::on_pushButton_2_clicked()

@@ -37,6 +37,7 @@ private slots:
 private:
     void showProgress();
     void runFinished();
+    void showOutcome(const QString &text, const QString &path, const char *style);
 
     Ui::MainWindow *ui;
     BackgroundRun *m_run;

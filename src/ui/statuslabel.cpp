@@ -1,69 +1,197 @@
-// The status line: a label that shortens a long text in its middle and
-// keeps the whole of it in its tool tip.
+// The status line: a label that keeps its words when its text is too long
+// for the window, is known to screen readers as the window's status bar,
+// and can be selected and copied from the keyboard.
 
 #include "statuslabel.h"
 
+#include <QAccessibleWidget>
 #include <QFontMetrics>
+#include <QHelpEvent>
 #include <QPainter>
 #include <QStyle>
-
-#include <algorithm>
+#include <QStyleOptionFocusRect>
+#include <QToolTip>
 
 namespace {
 
+// The smallest font a status shrinks to, as a share of the label's own.
+constexpr qreal kSmallestFontShare = 0.66;
+constexpr qreal kFontStep = 0.04;
+
+// The room a text takes: its advance, or its ink where that reaches further.
 int widthOf(const QFontMetrics &metrics, const QString &text)
 {
 #if QT_VERSION >= QT_VERSION_CHECK(5, 11, 0)
-    return metrics.horizontalAdvance(text);
+    const int advance = metrics.horizontalAdvance(text);
 #else
-    return metrics.width(text);
+    const int advance = metrics.width(text);
 #endif
+    return qMax(advance, metrics.boundingRect(text).width());
 }
 
-// `text` shortened to `width`: the end from the last path separator on (the
-// file's name) is kept whole where it fits, and what comes before it loses
-// its end, so that the status's first words and the path's beginning stay
-// as far as there is room; else the middle of the whole goes.
-QString shortened(const QFontMetrics &metrics, const QString &text, int width)
+const QChar kEllipsis(0x2026);
+
+// `path` shortened to `room`: its folders lose their middle while the file's
+// name fits whole; else, if `keepName` is false, the whole path loses its
+// middle. Empty where it cannot be done.
+QString shortenedPath(const QFontMetrics &metrics, const QString &path, int room, bool keepName)
 {
-    const int separator = std::max(text.lastIndexOf(QLatin1Char('/')), text.lastIndexOf(QLatin1Char('\\')));
-    if (separator > 0) {
-        const QString name = text.mid(separator);
-        const int room = width - widthOf(metrics, name);
-        if (room > widthOf(metrics, text.left(1)))
-            return metrics.elidedText(text.left(separator), Qt::ElideRight, room) + name;
+    const int separator = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
+    const QString name = path.mid(separator);
+    const int folderRoom = room - widthOf(metrics, name);
+    if (separator > 0 && folderRoom >= widthOf(metrics, path.left(1) + kEllipsis))
+        return metrics.elidedText(path.left(separator), Qt::ElideMiddle, folderRoom) + name;
+    if (keepName || room < widthOf(metrics, kEllipsis))
+        return QString();
+    return metrics.elidedText(path, Qt::ElideMiddle, room);
+}
+
+// `text` as it fits in `width`: whole, or with `path` (where the text holds
+// it) shortened; empty where even the other words do not fit.
+QString fitted(const QFontMetrics &metrics, const QString &text, const QString &path, int width, bool keepName)
+{
+    if (widthOf(metrics, text) <= width)
+        return text;
+    const int at = path.isEmpty() ? -1 : text.indexOf(path);
+    if (at < 0)
+        return QString();
+    QString words = text;
+    words.remove(at, path.size());
+    // The pieces' widths need not add up exactly (kerning), so the room is
+    // narrowed until the whole fits.
+    for (int room = width - widthOf(metrics, words); room > 0; room -= 2) {
+        const QString shortPath = shortenedPath(metrics, path, room, keepName);
+        if (shortPath.isEmpty())
+            return QString();
+        QString shown = text;
+        shown.replace(at, path.size(), shortPath);
+        if (widthOf(metrics, shown) <= width)
+            return shown;
     }
-    return metrics.elidedText(text, Qt::ElideMiddle, width);
+    return QString();
+}
+
+QFont scaled(QFont font, qreal share)
+{
+    if (font.pointSizeF() > 0)
+        font.setPointSizeF(font.pointSizeF() * share);
+    else
+        font.setPixelSize(qMax(1, qRound(font.pixelSize() * share)));
+    return font;
+}
+
+// Known to screen readers as the window's status bar, which they read out
+// on request (Orca: Insert+Enter on the keypad twice; NVDA: Insert+End),
+// by its whole text.
+class StatusLabelAccessible : public QAccessibleWidget
+{
+public:
+    explicit StatusLabelAccessible(StatusLabel *label) : QAccessibleWidget(label, QAccessible::StatusBar) {}
+
+    QString text(QAccessible::Text t) const override
+    {
+        if (t == QAccessible::Name)
+            return static_cast<StatusLabel *>(widget())->text();
+        return QAccessibleWidget::text(t);
+    }
+};
+
+QAccessibleInterface *statusLabelAccessible(const QString &className, QObject *object)
+{
+    if (className == QLatin1String("StatusLabel"))
+        return new StatusLabelAccessible(static_cast<StatusLabel *>(object));
+    return nullptr;
 }
 
 } // namespace
 
 StatusLabel::StatusLabel(QWidget *parent) : QLabel(parent)
 {
+    QAccessible::installFactory(statusLabelAccessible);
+    setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    setFocusPolicy(Qt::NoFocus); // nothing to select yet
+}
+
+void StatusLabel::setStatus(const QString &text, const QString &path, bool selectable)
+{
+    m_path = path;
+    setText(text);
+    setFocusPolicy(selectable && !text.isEmpty() ? Qt::StrongFocus : Qt::NoFocus);
 }
 
 bool StatusLabel::isElided() const
 {
-    return widthOf(fontMetrics(), text()) > contentsRect().width();
+    return shownText() != text();
 }
 
 QString StatusLabel::shownText() const
 {
-    return isElided() ? shortened(fontMetrics(), text(), contentsRect().width()) : text();
+    return fit().text;
+}
+
+QFont StatusLabel::shownFont() const
+{
+    return fit().font;
+}
+
+// The largest font, down to a share of the label's own, at which the words
+// fit with the file's name whole, else with the path shortened as it must
+// be; where none does, the whole is shortened in its middle as a last
+// resort.
+StatusLabel::Fit StatusLabel::fit() const
+{
+    const int width = contentsRect().width();
+    if (text().isEmpty())
+        return {text(), font()};
+    for (const bool keepName : {true, false}) {
+        for (qreal share = 1.0; share >= kSmallestFontShare; share -= kFontStep) {
+            const QFont candidate = share < 1.0 ? scaled(font(), share) : font();
+            const QString shown = fitted(QFontMetrics(candidate), text(), m_path, width, keepName);
+            if (!shown.isEmpty())
+                return {shown, candidate};
+        }
+    }
+    return {fontMetrics().elidedText(text(), Qt::ElideMiddle, width), font()};
+}
+
+bool StatusLabel::event(QEvent *event)
+{
+    if (event->type() == QEvent::ToolTip && !toolTip().isEmpty()) {
+        // Shown for the label's parent, which has no style sheet: the tip
+        // takes the platform's tool-tip colours, not the status colours.
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), toolTip(), parentWidget(), geometry());
+        return true;
+    }
+    return QLabel::event(event);
 }
 
 void StatusLabel::paintEvent(QPaintEvent *event)
 {
-    const bool elided = isElided();
-    updateToolTip(elided);
-    if (!elided) {
+    const Fit shown = fit();
+    updateToolTip(shown.text != text());
+    if (shown.text == text() && shown.font == font()) {
         QLabel::paintEvent(event);
-        return;
+    } else {
+        // As QLabel draws plain text, in the colour its style sheet gives.
+        QPainter painter(this);
+        painter.setFont(shown.font);
+        style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(), shown.text,
+                              foregroundRole());
     }
-    // As QLabel draws plain text, in the colour its style sheet gives.
     QPainter painter(this);
-    style()->drawItemText(&painter, contentsRect(), int(alignment()), palette(), isEnabled(),
-                          shortened(fontMetrics(), text(), contentsRect().width()), foregroundRole());
+    drawFocusFrame(painter);
+}
+
+// A label draws no focus frame of its own; the style decides whether one
+// shows (Windows and Fusion: once the keyboard has moved the focus).
+void StatusLabel::drawFocusFrame(QPainter &painter)
+{
+    if (!hasFocus())
+        return;
+    QStyleOptionFocusRect option;
+    option.initFrom(this);
+    option.backgroundColor = palette().color(QPalette::Window);
+    style()->drawPrimitive(QStyle::PE_FrameFocusRect, &option, &painter, this);
 }
 
 // The whole text as the tool tip while it is shortened; a tool tip set from

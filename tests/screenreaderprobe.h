@@ -1,0 +1,62 @@
+// What a screen reader would be told: the toolkit's accessibility events,
+// recorded instead of handed to the platform's bridge.
+
+#ifndef QUARNEL_SCREENREADERPROBE_H
+#define QUARNEL_SCREENREADERPROBE_H
+
+#include <QAccessible>
+#include <QStringList>
+#include <QtGui/private/qguiapplication_p.h>
+#include <qpa/qplatformaccessibility.h>
+#include <qpa/qplatformintegration.h>
+
+namespace screenreader {
+
+inline QStringList &announced()
+{
+    static QStringList texts;
+    return texts;
+}
+
+// The words an event has screen readers say at once, whatever has the
+// focus; a null string for any other event. Each platform's bridge speaks
+// through another event.
+inline QString announcementIn(QAccessibleEvent *event)
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    if (event->type() == QAccessible::Announcement)
+        return static_cast<QAccessibleAnnouncementEvent *>(event)->message();
+#elif defined(Q_OS_WIN)
+    // UI Automation: a notification event, raised for a value given as text.
+    if (event->type() == QAccessible::ValueChanged) {
+        const QVariant value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
+        if (value.userType() == QMetaType::QString)
+            return value.toString();
+    }
+#else
+    // AT-SPI: a notification that shows itself.
+    QAccessibleInterface *source = event->accessibleInterface();
+    if (event->type() == QAccessible::ObjectShow && source && source->role() == QAccessible::Notification)
+        return source->text(QAccessible::Name);
+#endif
+    return QString();
+}
+
+inline void record(QAccessibleEvent *event)
+{
+    const QString text = announcementIn(event);
+    if (!text.isNull())
+        announced() << text;
+}
+
+// Turns accessibility on, as a screen reader starting would, with every
+// event recorded.
+inline void listen()
+{
+    QAccessible::installUpdateHandler(record);
+    QGuiApplicationPrivate::platformIntegration()->accessibility()->setActive(true);
+}
+
+} // namespace screenreader
+
+#endif
