@@ -29,6 +29,8 @@ for file in quarnelAdjuster.exe quarnel-adjust.exe README.txt LICENSE.txt THIRD-
     [ -f "$program_files/$file" ] || fail "Program Files lacks $file"
 done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
+python3 -c 'import sys; sys.exit(0 if "--no-line-messages".encode("utf-16-le") in open(sys.argv[1], "rb").read() else 1)' \
+    "$shortcut" || fail "the Start-menu shortcut does not turn the per-line messages off"
 entry=$(wine_run reg query "$key" 2>/dev/null | tr -d '\r') || fail "no Add/Remove Programs entry"
 grep -q "DisplayName.*QuarnelAdjuster" <<<"$entry" || fail "entry without its name: $entry"
 grep -q "DisplayVersion.*$version" <<<"$entry" || fail "entry without the version: $entry"

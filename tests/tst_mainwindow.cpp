@@ -4,6 +4,7 @@
 #include "dialoganswerer.h"
 #include "mainwindow.h"
 #include "screenreaderprobe.h"
+#include "startoptions.h"
 #include "statuslabel.h"
 #include "testsupport.h"
 
@@ -151,6 +152,8 @@ private slots:
     void staysAliveThroughALongRun();
     void returnPressesTheFocusedButton();
     void statusCanBeReachedAndCopied();
+    void lineMessagesAsStarted_data();
+    void lineMessagesAsStarted();
     void nothingAdjustingBehindAQuestion_data();
     void nothingAdjustingBehindAQuestion();
 
@@ -685,6 +688,33 @@ void TestMainWindow::statusCanBeReachedAndCopied()
     tip->ensurePolished();
     QCOMPARE(tip->palette().color(tip->foregroundRole()), QToolTip::palette().color(QPalette::ToolTipText));
     QVERIFY(tip->palette().color(tip->foregroundRole()) != QColor(255, 0, 0));
+}
+
+void TestMainWindow::lineMessagesAsStarted_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<bool>("sent");
+
+    QTest::newRow("from a terminal") << QStringList{QStringLiteral("quarnelAdjuster")} << true;
+    QTest::newRow("from the desktop entry")
+        << QStringList{QStringLiteral("quarnelAdjuster"), QStringLiteral("--no-line-messages")} << false;
+    QTest::newRow("with a file")
+        << QStringList{QStringLiteral("quarnelAdjuster"), QStringLiteral("--no-line-messages"),
+                       QStringLiteral("quarnel.txt")}
+        << false;
+}
+
+// Started from the desktop entry or the Start menu, the window sends no
+// debug message per line; from a terminal, it does.
+void TestMainWindow::lineMessagesAsStarted()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(bool, sent);
+    QLoggingCategory::setFilterRules(QString());
+    applyStartOptions(arguments);
+    const bool enabled = QLoggingCategory("quarnel.lines").isDebugEnabled();
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    QCOMPARE(enabled, sent);
 }
 
 #include "tst_mainwindow.moc"

@@ -2,6 +2,7 @@
 
 #include "displayscaling.h"
 #include "mainwindow.h"
+#include "startoptions.h"
 
 #include <QApplication>
 #include <QIcon>
@@ -10,6 +11,7 @@ int main(int argc, char *argv[])
 {
     enableDisplayScaling();
     QApplication app(argc, argv);
+    applyStartOptions(QCoreApplication::arguments());
     // Every window without an icon of its own shows this one, message boxes included.
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/quarnelAdjuster_Icon.ico")));
     MainWindow window;

@@ -1,0 +1,19 @@
+// The window program's own options.
+
+#ifndef QUARNEL_STARTOPTIONS_H
+#define QUARNEL_STARTOPTIONS_H
+
+#include <QStringList>
+
+// The option with which the desktop entry and the Start-menu shortcut start
+// the window: no debug message for each line written. Started so, nobody
+// reads those messages, and the session log or journal they would fill
+// costs a run most of its time. Started from a terminal without it, they
+// come as ever, one for each line.
+extern const char kNoLineMessagesOption[];
+
+// Applies the options among `arguments` (the program's, once the
+// application object has taken the toolkit's own); others are left alone.
+void applyStartOptions(const QStringList &arguments);
+
+#endif
