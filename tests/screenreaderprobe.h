@@ -27,8 +27,10 @@ inline QString announcementIn(QAccessibleEvent *event)
     if (event->type() == QAccessible::Announcement)
         return static_cast<QAccessibleAnnouncementEvent *>(event)->message();
 #elif defined(Q_OS_WIN)
-    // UI Automation: a notification event, raised for a value given as text.
-    if (event->type() == QAccessible::ValueChanged) {
+    // UI Automation: a notification event, raised for a value given as text;
+    // the file dialog's fields raise it too, so only the status line's count.
+    if (event->type() == QAccessible::ValueChanged && event->object()
+        && event->object()->inherits("StatusLabel")) {
         const QVariant value = static_cast<QAccessibleValueChangeEvent *>(event)->value();
         if (value.userType() == QMetaType::QString)
             return value.toString();

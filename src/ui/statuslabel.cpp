@@ -39,8 +39,12 @@ QString shortenedPath(const QFontMetrics &metrics, const QString &path, int room
     const int separator = qMax(path.lastIndexOf(QLatin1Char('/')), path.lastIndexOf(QLatin1Char('\\')));
     const QString name = path.mid(separator);
     const int folderRoom = room - widthOf(metrics, name);
-    if (separator > 0 && folderRoom >= widthOf(metrics, path.left(1) + kEllipsis))
-        return metrics.elidedText(path.left(separator), Qt::ElideMiddle, folderRoom) + name;
+    if (separator > 0 && folderRoom > 0) {
+        // Worth it only where the path's beginning stays in view.
+        const QString folders = metrics.elidedText(path.left(separator), Qt::ElideMiddle, folderRoom);
+        if (!folders.isEmpty() && folders.at(0) == path.at(0))
+            return folders + name;
+    }
     if (keepName || room < widthOf(metrics, kEllipsis))
         return QString();
     return metrics.elidedText(path, Qt::ElideMiddle, room);
