@@ -5,6 +5,7 @@
 #define QUARNEL_SCREENREADERPROBE_H
 
 #include <QAccessible>
+#include <QHash>
 #include <QStringList>
 #include <QtGui/private/qguiapplication_p.h>
 #include <qpa/qplatformaccessibility.h>
@@ -16,6 +17,22 @@ inline QStringList &announced()
 {
     static QStringList texts;
     return texts;
+}
+
+// The names a screen reader has read, by object: kept between events as an
+// AT-SPI reader keeps them.
+inline QHash<QObject *, QString> &knownNames()
+{
+    static QHash<QObject *, QString> names;
+    return names;
+}
+
+// Forgets what was said and read, as for a screen reader started afresh:
+// between windows, whose objects may come again at the same addresses.
+inline void reset()
+{
+    announced().clear();
+    knownNames().clear();
 }
 
 // The words an event has screen readers say at once, whatever has the
@@ -36,10 +53,17 @@ inline QString announcementIn(QAccessibleEvent *event)
             return value.toString();
     }
 #else
-    // AT-SPI: a notification that shows itself.
+    // AT-SPI: a notification that shows itself, said by the name a screen
+    // reader knows it by: the one it read when it first met it, or the one
+    // its last change of name gave.
+    QHash<QObject *, QString> &known = knownNames();
     QAccessibleInterface *source = event->accessibleInterface();
-    if (event->type() == QAccessible::ObjectShow && source && source->role() == QAccessible::Notification)
-        return source->text(QAccessible::Name);
+    if (!source || source->role() != QAccessible::Notification)
+        return QString();
+    if (event->type() == QAccessible::NameChanged || !known.contains(event->object()))
+        known.insert(event->object(), source->text(QAccessible::Name));
+    if (event->type() == QAccessible::ObjectShow)
+        return known.value(event->object());
 #endif
     return QString();
 }

@@ -152,6 +152,7 @@ private slots:
     void staysAliveThroughALongRun();
     void returnPressesTheFocusedButton();
     void statusCanBeReachedAndCopied();
+    void everyOutcomeIsSaidAfresh();
     void lineMessagesAsStarted_data();
     void lineMessagesAsStarted();
     void nothingAdjustingBehindAQuestion_data();
@@ -395,7 +396,7 @@ void TestMainWindow::adjustment()
     const QByteArray inputBefore = readBytes(input);
     status()->setText(QStringLiteral("previous"));
     status()->setStyleSheet(QStringLiteral("previous"));
-    screenreader::announced().clear();
+    screenreader::reset();
 
     Seen seen;
     QList<DialogAnswerer::Answer> script;
@@ -715,6 +716,26 @@ void TestMainWindow::lineMessagesAsStarted()
     const bool enabled = QLoggingCategory("quarnel.lines").isDebugEnabled();
     QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
     QCOMPARE(enabled, sent);
+}
+
+// Run after run in one window, a screen reader says each outcome, not the
+// first one again: it learns the new words before it is told to say them.
+void TestMainWindow::everyOutcomeIsSaidAfresh()
+{
+    QTemporaryDir dir;
+    QStringList expected;
+    screenreader::reset();
+    for (const QString &name : {QStringLiteral("first"), QStringLiteral("second")}) {
+        const QString input = dir.filePath(name + QStringLiteral(".txt"));
+        QVERIFY(testsupport::writeBytes(input, kCleanLog));
+        Seen seen;
+        DialogAnswerer answerer({chooseFile(&seen, input)});
+        QTest::mouseClick(button("pushButton"), Qt::LeftButton);
+        QVERIFY(runEnded(button("pushButton"), answerer));
+        expected << QStringLiteral("Created file ")
+                        + QDir::toNativeSeparators(dir.filePath(name + QStringLiteral("_adjusted.txt")));
+    }
+    QCOMPARE(screenreader::announced(), expected);
 }
 
 #include "tst_mainwindow.moc"

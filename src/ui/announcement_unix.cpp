@@ -63,8 +63,12 @@ void announce(QWidget *source, const QString &text)
 {
     Notice *notice = noticeOf(source);
     notice->text = text;
-    QAccessibleEvent event(notice, QAccessible::ObjectShow);
-    QAccessible::updateAccessibility(&event);
+    // Screen readers keep the names they have read, and learn of a new one
+    // only from this event: without it they would say the last outcome.
+    QAccessibleEvent renamed(notice, QAccessible::NameChanged);
+    QAccessible::updateAccessibility(&renamed);
+    QAccessibleEvent shown(notice, QAccessible::ObjectShow);
+    QAccessible::updateAccessibility(&shown);
 }
 
 #include "announcement_unix.moc"
