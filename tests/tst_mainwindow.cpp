@@ -722,6 +722,20 @@ void TestMainWindow::lineMessagesAsStarted()
 // first one again: it learns the new words before it is told to say them.
 void TestMainWindow::everyOutcomeIsSaidAfresh()
 {
+    // What says it is there before any run, as it must be before any
+    // message box comes and goes.
+    QAccessibleInterface *notice = nullptr;
+    for (QObject *child : status()->children()) {
+        QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(child);
+        if (accessible && accessible->role() == QAccessible::Notification)
+            notice = accessible;
+    }
+#if defined(Q_OS_WIN) || QT_VERSION >= QT_VERSION_CHECK(6, 8, 0)
+    QVERIFY(!notice); // said through the toolkit's own events there
+#else
+    QVERIFY(notice);
+#endif
+
     QTemporaryDir dir;
     QStringList expected;
     screenreader::reset();

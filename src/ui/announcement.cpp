@@ -16,4 +16,8 @@ void announce(QWidget *source, const QString &text)
     QAccessible::updateAccessibility(&event);
 }
 
+void prepareAnnouncements(QWidget *)
+{
+}
+
 #endif

@@ -12,4 +12,10 @@ class QWidget;
 // listen for something else, so each platform has its own way here.
 void announce(QWidget *source, const QString &text);
 
+// Readies `source` for announcements, before any window comes and goes:
+// where a platform says them through an object of its own, the object is
+// made now. Made later, it could take over the accessible id of a closed
+// message box, which screen readers still know as that box.
+void prepareAnnouncements(QWidget *source);
+
 #endif

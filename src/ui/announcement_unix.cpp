@@ -59,6 +59,11 @@ Notice *noticeOf(QWidget *source)
 
 } // namespace
 
+void prepareAnnouncements(QWidget *source)
+{
+    noticeOf(source);
+}
+
 void announce(QWidget *source, const QString &text)
 {
     Notice *notice = noticeOf(source);

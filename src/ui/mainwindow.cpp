@@ -62,6 +62,7 @@ MainWindow::MainWindow(QWidget *parent)
     connect(m_run, &BackgroundRun::finished, this, &MainWindow::runFinished);
     // Nothing is said to go on behind a question.
     connect(m_run, &BackgroundRun::questionShown, this, &MainWindow::showProgress);
+    prepareAnnouncements(ui->label);
 }
 
 MainWindow::~MainWindow()

@@ -98,6 +98,31 @@ public:
             return static_cast<StatusLabel *>(widget())->text();
         return QAccessibleWidget::text(t);
     }
+
+    // Its children are the objects below it that screen readers know of
+    // (what says its outcomes), so that they stand in the tree where a
+    // screen reader looks for them.
+    int childCount() const override { return int(children().size()); }
+    QAccessibleInterface *child(int index) const override
+    {
+        const QList<QAccessibleInterface *> all = children();
+        return index >= 0 && index < all.size() ? all.at(index) : nullptr;
+    }
+    int indexOfChild(const QAccessibleInterface *child) const override
+    {
+        return int(children().indexOf(const_cast<QAccessibleInterface *>(child)));
+    }
+
+private:
+    QList<QAccessibleInterface *> children() const
+    {
+        QList<QAccessibleInterface *> all;
+        for (QObject *object : widget()->children()) {
+            if (QAccessibleInterface *accessible = QAccessible::queryAccessibleInterface(object))
+                all << accessible;
+        }
+        return all;
+    }
 };
 
 QAccessibleInterface *statusLabelAccessible(const QString &className, QObject *object)
