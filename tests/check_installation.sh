@@ -69,7 +69,7 @@ PY
 fi
 
 desktop-file-validate "$root/share/applications/$id.desktop"
-grep -qx "Exec=quarnelAdjuster --no-line-messages" "$root/share/applications/$id.desktop" || fail "Exec line"
+grep -qx "Exec=quarnelAdjuster --no-line-messages %F" "$root/share/applications/$id.desktop" || fail "Exec line"
 grep -qx "Name=QuarnelAdjuster" "$root/share/applications/$id.desktop" || fail "Name line"
 grep -qx "Icon=$id" "$root/share/applications/$id.desktop" || fail "Icon line"
 appstreamcli validate --no-net --pedantic "$root/share/metainfo/$id.metainfo.xml"

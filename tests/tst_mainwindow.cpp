@@ -12,6 +12,8 @@
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QLabel>
+#include <QListWidget>
+#include <QMimeData>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
@@ -129,6 +131,51 @@ bool runEnded(QPushButton *select, const DialogAnswerer &answerer)
 const QByteArray kCleanLog = "Halcyra recorder\nConditions log\n2015-10-27 10:00\t20\t55\t1013\n";
 const QByteArray kCleanCopy = "Halcyra recorder\nConditions log\n2015-10-27 10:00\t16.1\t55\n";
 
+// Several files picked in Qt's own file dialog: their paths typed quoted,
+// one after another, as the dialog takes them.
+DialogAnswerer::Answer chooseFiles(Seen *seen, const QStringList &paths)
+{
+    return [seen, paths](QWidget *widget) {
+        auto *dialog = expected<QFileDialog>(widget, seen);
+        if (!dialog)
+            return;
+        seen->dialogs << QStringLiteral("files: ") + QString::number(int(dialog->fileMode()));
+        QStringList quoted;
+        for (const QString &path : paths)
+            quoted << QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
+        dialog->setDirectory(QFileInfo(paths.first()).absolutePath());
+        typeFileName(dialog, quoted.join(QLatin1Char(' ')));
+    };
+}
+
+// The box that lists the logs that need a look: what it lists, then OK.
+DialogAnswerer::Answer readProblems(Seen *seen)
+{
+    return [seen](QWidget *widget) {
+        auto *box = expected<QDialog>(widget, seen);
+        if (!box)
+            return;
+        auto *list = box->findChild<QListWidget *>();
+        for (int i = 0; list && i < list->count(); ++i)
+            seen->dialogs << QStringLiteral("problem: ") + list->item(i)->text();
+        box->accept();
+    };
+}
+
+// The overwrite question of a run over several logs, answered.
+DialogAnswerer::Answer answerOneOfMany(Seen *seen, QMessageBox::StandardButton answer)
+{
+    return [seen, answer](QWidget *widget) {
+        auto *box = expected<QMessageBox>(widget, seen);
+        if (!box)
+            return;
+        seen->dialogs << QStringLiteral("question: %1|%2")
+                             .arg(int(box->standardButtons()))
+                             .arg(int(box->standardButton(box->defaultButton())));
+        box->button(answer)->click();
+    };
+}
+
 } // namespace
 
 class TestMainWindow : public QObject
@@ -153,6 +200,9 @@ private slots:
     void returnPressesTheFocusedButton();
     void statusCanBeReachedAndCopied();
     void everyOutcomeIsSaidAfresh();
+    void severalLogs_data();
+    void severalLogs();
+    void closingStopsAfterTheFinishedCopies();
     void lineMessagesAsStarted_data();
     void lineMessagesAsStarted();
     void nothingAdjustingBehindAQuestion_data();
@@ -695,24 +745,31 @@ void TestMainWindow::lineMessagesAsStarted_data()
 {
     QTest::addColumn<QStringList>("arguments");
     QTest::addColumn<bool>("sent");
+    QTest::addColumn<QStringList>("logs");
 
-    QTest::newRow("from a terminal") << QStringList{QStringLiteral("quarnelAdjuster")} << true;
+    const QString here = QDir::currentPath() + QLatin1Char('/');
+    QTest::newRow("from a terminal") << QStringList{QStringLiteral("quarnelAdjuster")} << true << QStringList();
     QTest::newRow("from the desktop entry")
-        << QStringList{QStringLiteral("quarnelAdjuster"), QStringLiteral("--no-line-messages")} << false;
-    QTest::newRow("with a file")
+        << QStringList{QStringLiteral("quarnelAdjuster"), QStringLiteral("--no-line-messages")} << false
+        << QStringList();
+    QTest::newRow("with files")
         << QStringList{QStringLiteral("quarnelAdjuster"), QStringLiteral("--no-line-messages"),
-                       QStringLiteral("quarnel.txt")}
-        << false;
+                       QStringLiteral("quarnel.txt"), QStringLiteral("b/q.txt")}
+        << false << QStringList{here + QStringLiteral("quarnel.txt"), here + QStringLiteral("b/q.txt")};
+    QTest::newRow("a file only") << QStringList{QStringLiteral("quarnelAdjuster"), QStringLiteral("q.txt")} << true
+                                 << QStringList{here + QStringLiteral("q.txt")};
 }
 
 // Started from the desktop entry or the Start menu, the window sends no
-// debug message per line; from a terminal, it does.
+// debug message per line; from a terminal, it does. Logs given after the
+// options are taken as absolute paths, in their order.
 void TestMainWindow::lineMessagesAsStarted()
 {
     QFETCH(QStringList, arguments);
     QFETCH(bool, sent);
+    QFETCH(QStringList, logs);
     QLoggingCategory::setFilterRules(QString());
-    applyStartOptions(arguments);
+    QCOMPARE(applyStartOptions(arguments), logs);
     const bool enabled = QLoggingCategory("quarnel.lines").isDebugEnabled();
     QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
     QCOMPARE(enabled, sent);
@@ -750,6 +807,165 @@ void TestMainWindow::everyOutcomeIsSaidAfresh()
                         + QDir::toNativeSeparators(dir.filePath(name + QStringLiteral("_adjusted.txt")));
     }
     QCOMPARE(screenreader::announced(), expected);
+}
+
+void TestMainWindow::severalLogs_data()
+{
+    QTest::addColumn<QString>("given");        // dialog, drop or arguments
+    QTest::addColumn<QStringList>("logs");     // clean, uncorrected, foreign, missing, folder; +copy: an earlier copy
+    QTest::addColumn<int>("overwriteAnswer");  // to the first overwrite question, if any
+    QTest::addColumn<QString>("expectedStatus");
+    QTest::addColumn<QString>("expectedStyle");
+    // %1: the folder of the logs; a closing * stands for the system's words
+    QTest::addColumn<QStringList>("expectedProblems");
+
+    QTest::newRow("picked") << "dialog" << QStringList{"clean", "uncorrected"} << 0
+                            << "Created 2 files; 1 with uncorrected readings" << kRed
+                            << QStringList{"%1/1.txt: Created with 4 uncorrected readings: %1/1_adjusted.txt"};
+    QTest::newRow("picked, all clean") << "dialog" << QStringList{"clean", "clean"} << 0 << "Created 2 files"
+                                       << kGreen << QStringList();
+    QTest::newRow("dropped, a mix") << "drop" << QStringList{"clean", "foreign", "missing", "folder", "uncorrected"}
+                                    << 0 << "Created 2 files; 3 failed; 1 with uncorrected readings" << kRed
+                                    << QStringList{"%1/1.txt: File adjustment aborted", "%1/2.txt: Cannot open file (*",
+                                                   "%1/3.txt: Cannot open file (it is a folder)",
+                                                   "%1/4.txt: Created with 4 uncorrected readings: %1/4_adjusted.txt"};
+    QTest::newRow("given, yes to all") << "arguments" << QStringList{"clean+copy", "clean+copy", "clean+copy"}
+                                       << int(QMessageBox::YesToAll) << "Created 3 files" << kGreen << QStringList();
+    QTest::newRow("given, no to all") << "arguments" << QStringList{"clean+copy", "clean+copy", "clean"}
+                                      << int(QMessageBox::NoToAll) << "Created 1 file; 2 not replaced" << kRed
+                                      << QStringList();
+}
+
+// Several logs, picked, dropped or given on the command line, are adjusted
+// one after another into the very copies one log at a time gives; one
+// overwrite question answers for all where the user says so; the status
+// sums up, and a box lists each log that needs a look.
+void TestMainWindow::severalLogs()
+{
+    QFETCH(QString, given);
+    QFETCH(QStringList, logs);
+    QFETCH(int, overwriteAnswer);
+    QFETCH(QString, expectedStatus);
+    QFETCH(QString, expectedStyle);
+    QFETCH(QStringList, expectedProblems);
+    QTemporaryDir dir;
+    QStringList paths;
+    for (int i = 0; i < logs.size(); ++i) {
+        const QString path = dir.filePath(QStringLiteral("%1.txt").arg(i));
+        const QString kind = logs.at(i).section(QLatin1Char('+'), 0, 0);
+        if (kind == QLatin1String("clean"))
+            QVERIFY(testsupport::writeBytes(path, kCleanLog));
+        else if (kind == QLatin1String("uncorrected"))
+            QVERIFY(QFile::copy(testsupport::fixture("uncorrected.txt"), path));
+        else if (kind == QLatin1String("foreign"))
+            QVERIFY(testsupport::writeBytes(path, "Some other file\nwith lines\n2\t20\t5\n"));
+        else if (kind == QLatin1String("folder"))
+            QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("%1.txt").arg(i)));
+        if (logs.at(i).endsWith(QLatin1String("+copy")))
+            QVERIFY(testsupport::writeBytes(dir.filePath(QStringLiteral("%1_adjusted.txt").arg(i)), "earlier"));
+        paths << path;
+    }
+    Seen seen;
+    QList<DialogAnswerer::Answer> script;
+    if (given == QLatin1String("dialog"))
+        script << chooseFiles(&seen, paths);
+    if (overwriteAnswer)
+        script << answerOneOfMany(&seen, QMessageBox::StandardButton(overwriteAnswer));
+    if (logs.contains(QStringLiteral("foreign")))
+        script << answerBox(&seen, QMessageBox::No);
+    if (!expectedProblems.isEmpty())
+        script << readProblems(&seen);
+    DialogAnswerer answerer(script);
+    screenreader::reset();
+    if (given == QLatin1String("dialog")) {
+        QTest::mouseClick(button("pushButton"), Qt::LeftButton);
+    } else if (given == QLatin1String("drop")) {
+        QMimeData data;
+        QList<QUrl> urls;
+        for (const QString &path : paths)
+            urls << QUrl::fromLocalFile(path);
+        data.setUrls(urls);
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(m_window.get(), &drop);
+    } else {
+        m_window->adjustLogs(applyStartOptions(QStringList{QStringLiteral("quarnelAdjuster")} + paths));
+    }
+    QVERIFY(runEnded(button("pushButton"), answerer));
+    QCOMPARE(answerer.unanswered(), 0);
+    QCOMPARE(answerer.unexpected(), 0);
+
+    QCOMPARE(status()->text(), expectedStatus);
+    QCOMPARE(status()->styleSheet(), expectedStyle);
+    QCOMPARE(screenreader::announced(), QStringList{expectedStatus});
+    const QStringList shown = seen.dialogs.filter(QRegularExpression(QStringLiteral("^problem: ")));
+    QCOMPARE(shown.size(), expectedProblems.size());
+    for (int i = 0; i < shown.size(); ++i) {
+        QString expected = QStringLiteral("problem: ") + QDir::toNativeSeparators(expectedProblems.at(i).arg(dir.path()));
+        if (expected.endsWith(QLatin1Char('*')))
+            QVERIFY2(shown.at(i).startsWith(expected.chopped(1)) && shown.at(i).endsWith(QLatin1Char(')')),
+                     qPrintable(shown.at(i)));
+        else
+            QCOMPARE(shown.at(i), expected);
+    }
+    if (overwriteAnswer) // one question for all, with "Yes to All" and "No to All", No the default
+        QCOMPARE(seen.dialogs.filter(QStringLiteral("question: ")),
+                 QStringList{QStringLiteral("question: %1|%2")
+                                 .arg(int(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel
+                                          | QMessageBox::YesToAll | QMessageBox::NoToAll))
+                                 .arg(int(QMessageBox::No))});
+    // The copies, byte for byte; an earlier copy kept where not replaced.
+    for (int i = 0; i < logs.size(); ++i) {
+        const QString copy = dir.filePath(QStringLiteral("%1_adjusted.txt").arg(i));
+        const bool kept = overwriteAnswer == QMessageBox::NoToAll && logs.at(i).endsWith(QLatin1String("+copy"));
+        if (kept)
+            QCOMPARE(readBytes(copy), QByteArray("earlier"));
+        else if (logs.at(i).startsWith(QLatin1String("clean")))
+            QCOMPARE(testsupport::readCopy(copy), kCleanCopy);
+        else if (logs.at(i) == QLatin1String("uncorrected"))
+            QCOMPARE(testsupport::readCopy(copy), readBytes(testsupport::fixture("uncorrected_expected.txt")));
+        else
+            QVERIFY(!QFileInfo(copy).exists());
+    }
+}
+
+// Closing the window in the middle of a run over several logs keeps the
+// copies already made and leaves nothing of the log in hand, nor begins the
+// next.
+void TestMainWindow::closingStopsAfterTheFinishedCopies()
+{
+    QTemporaryDir dir;
+    const QStringList paths{dir.filePath(QStringLiteral("first.txt")), dir.filePath(QStringLiteral("second.txt")),
+                            dir.filePath(QStringLiteral("third.txt"))};
+    QByteArray big = "Halcyra recorder\nConditions log\n";
+    for (int i = 0; i < 5000; ++i)
+        big += "2015-10-27 10:00\t20\t55\t1013\n";
+    QVERIFY(testsupport::writeBytes(paths[0], kCleanLog));
+    QVERIFY(testsupport::writeBytes(paths[1], big));
+    QVERIFY(testsupport::writeBytes(paths[2], kCleanLog));
+    g_tracedLines = 0;
+    g_held = false;
+    g_goOn.tryAcquire(g_goOn.available());
+    QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=true"));
+    const QtMessageHandler previous = qInstallMessageHandler(holdingLineChannel);
+    const std::unique_ptr<void, std::function<void(void *)>> restore(this, [previous](void *) {
+        g_goOn.release();
+        qInstallMessageHandler(previous);
+        QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    });
+
+    m_window->adjustLogs(paths);
+    QTRY_VERIFY_WITH_TIMEOUT(g_held, 60000); // in the second log
+    m_window->close();
+    g_goOn.release();
+    QTRY_VERIFY_WITH_TIMEOUT(button("pushButton")->isEnabled(), 60000);
+
+    QCOMPARE(readBytes(dir.filePath(QStringLiteral("first_adjusted.txt"))), kCleanCopy);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
+             (QStringList{QStringLiteral("first.txt"), QStringLiteral("first_adjusted.txt"),
+                          QStringLiteral("second.txt"), QStringLiteral("third.txt")}));
 }
 
 #include "tst_mainwindow.moc"

@@ -3,19 +3,24 @@
 #include "startoptions.h"
 
 #include <QCommandLineParser>
+#include <QFileInfo>
 #include <QLoggingCategory>
 
 const char kNoLineMessagesOption[] = "no-line-messages";
 
-void applyStartOptions(const QStringList &arguments)
+QStringList applyStartOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
     const QCommandLineOption noLineMessages(QLatin1String(kNoLineMessagesOption),
                                             QStringLiteral("Send no debug message for each line written."));
     parser.addOption(noLineMessages);
-    // Anything else (a file given by a desktop, say) is not an error here.
+    // An option the window does not know is no reason not to open it.
     parser.parse(arguments);
     // QT_LOGGING_RULES, set by a user, still wins over this.
     if (parser.isSet(noLineMessages))
         QLoggingCategory::setFilterRules(QStringLiteral("quarnel.lines.debug=false"));
+    QStringList logs;
+    for (const QString &given : parser.positionalArguments())
+        logs << QFileInfo(given).absoluteFilePath();
+    return logs;
 }

@@ -13,7 +13,9 @@
 extern const char kNoLineMessagesOption[];
 
 // Applies the options among `arguments` (the program's, once the
-// application object has taken the toolkit's own); others are left alone.
-void applyStartOptions(const QStringList &arguments);
+// application object has taken the toolkit's own), and returns the logs
+// given after them, as absolute paths in their order: a desktop's "Open
+// with", a drop on the program's icon, Explorer's "Send to".
+QStringList applyStartOptions(const QStringList &arguments);
 
 #endif

@@ -13,11 +13,17 @@ public:
 
     bool replaceExistingCopy(const QString &outputPath) override
     {
-        return m_run.putToUser(ReplaceExistingCopy, outputPath);
+        // "Yes to All" and "No to All" answer for every later log too.
+        if (m_replaceAll != Unanswered)
+            return m_replaceAll == YesToAll;
+        const Answer answer = m_run.putToUser(ReplaceExistingCopy, outputPath);
+        if (answer == YesToAll || answer == NoToAll)
+            m_replaceAll = answer;
+        return answer == Yes || answer == YesToAll;
     }
     bool adjustUnrecognisedFile(const QString &inputPath) override
     {
-        return m_run.putToUser(AdjustUnrecognisedFile, inputPath);
+        return m_run.putToUser(AdjustUnrecognisedFile, inputPath) == Yes;
     }
     void progressed(qint64 bytesRead, qint64 totalBytes) override
     {
@@ -29,6 +35,7 @@ public:
 
 private:
     BackgroundRun &m_run;
+    Answer m_replaceAll = Unanswered;
 };
 
 BackgroundRun::BackgroundRun(QObject *parent) : QObject(parent)
@@ -48,24 +55,35 @@ BackgroundRun::~BackgroundRun()
     }
 }
 
-void BackgroundRun::start(const QString &inputPath)
+void BackgroundRun::start(const QStringList &inputPaths)
 {
     Q_ASSERT(!isRunning());
     m_stop = false;
-    m_bytesRead = 0;
-    m_totalBytes = -1;
-    m_readingStarted = false;
-    m_thread = quarnel::WorkerThread::launch([this, inputPath] {
+    m_logs = inputPaths;
+    m_outcomes.clear();
+    m_current = 0;
+    m_thread = quarnel::WorkerThread::launch([this] {
         Delegate delegate(*this);
-        m_outcome = quarnel::adjustLog(inputPath, delegate);
+        runAll(delegate);
         emit ended(QPrivateSignal());
     });
     if (!m_thread) {
         // The run cannot ask its questions on this thread, which would wait
         // for itself.
-        m_outcome = {quarnel::RunResult::InputUnopenable, QString(),
-                     QStringLiteral("the system has no thread left for the run")};
+        m_outcomes.assign(1, {quarnel::RunResult::InputUnopenable, QString(),
+                              QStringLiteral("the system has no thread left for the run")});
         emit ended(QPrivateSignal());
+    }
+}
+
+void BackgroundRun::runAll(Delegate &delegate)
+{
+    for (int i = 0; i < m_logs.size() && !m_stop; ++i) {
+        m_bytesRead = 0;
+        m_totalBytes = -1;
+        m_readingStarted = false;
+        m_current = i;
+        m_outcomes.push_back(quarnel::adjustLog(m_logs.at(i), delegate));
     }
 }
 
@@ -78,7 +96,7 @@ void BackgroundRun::stop()
     m_answered.notify_all();
 }
 
-bool BackgroundRun::putToUser(Question question, const QString &path)
+BackgroundRun::Answer BackgroundRun::putToUser(Question question, const QString &path)
 {
     std::unique_lock<std::mutex> lock(m_mutex);
     m_answer = Unanswered;
@@ -88,7 +106,7 @@ bool BackgroundRun::putToUser(Question question, const QString &path)
     m_pending = {question, path};
     emit asked(QPrivateSignal());
     m_answered.wait(lock, [this] { return m_answer != Unanswered || m_stop; });
-    return m_answer == Yes && !m_stop;
+    return m_stop ? No : m_answer;
 }
 
 void BackgroundRun::ask()
@@ -100,18 +118,36 @@ void BackgroundRun::ask()
         const std::lock_guard<std::mutex> lock(m_mutex);
         pending = m_pending;
     }
-    WarningQuestions boxes;
     m_asking = true;
     emit questionShown();
-    const bool yes = pending.question == ReplaceExistingCopy
-                         ? boxes.replaceExistingCopy(pending.path)
-                         : boxes.adjustUnrecognisedFile(pending.path);
+    const Answer answer = answerOf(pending);
     m_asking = false;
     {
         const std::lock_guard<std::mutex> lock(m_mutex);
-        m_answer = yes ? Yes : No;
+        m_answer = answer;
     }
     m_answered.notify_all();
+}
+
+// Puts the question as a warning box; with several logs, the overwrite
+// question offers "Yes to All" and "No to All" too.
+BackgroundRun::Answer BackgroundRun::answerOf(const PendingQuestion &pending) const
+{
+    WarningQuestions boxes;
+    if (pending.question == AdjustUnrecognisedFile)
+        return boxes.adjustUnrecognisedFile(pending.path) ? Yes : No;
+    if (m_logs.size() == 1)
+        return boxes.replaceExistingCopy(pending.path) ? Yes : No;
+    switch (WarningQuestions::replaceOneOfMany(pending.path)) {
+    case WarningQuestions::Answer::Yes:
+        return Yes;
+    case WarningQuestions::Answer::YesToAll:
+        return YesToAll;
+    case WarningQuestions::Answer::NoToAll:
+        return NoToAll;
+    default:
+        return No;
+    }
 }
 
 void BackgroundRun::runEnded()

@@ -7,8 +7,13 @@
 #include "adjustmentrun.h"
 #include "announcement.h"
 #include "backgroundrun.h"
+#include "problembox.h"
+#include "runsummary.h"
 
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QDate>
 #include <QDir>
 #include <QFileDialog>
@@ -47,6 +52,17 @@ QString bytesText(qint64 bytes)
     return QStringLiteral("%1 GB").arg(QString::number(double(bytes) / 1e9, 'f', 1));
 }
 
+// The local files among dropped data, in the order they were given.
+QStringList droppedFiles(const QMimeData *data)
+{
+    QStringList files;
+    for (const QUrl &url : data->urls()) {
+        if (url.isLocalFile())
+            files << url.toLocalFile();
+    }
+    return files;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget *parent)
@@ -63,6 +79,7 @@ MainWindow::MainWindow(QWidget *parent)
     // Nothing is said to go on behind a question.
     connect(m_run, &BackgroundRun::questionShown, this, &MainWindow::showProgress);
     prepareAnnouncements(ui->label);
+    setAcceptDrops(true);
 }
 
 MainWindow::~MainWindow()
@@ -102,26 +119,53 @@ void MainWindow::on_pushButton_clicked()
     if (m_run->isRunning())
         return;
     ui->label->setStatus(QString());
-    const QString inputPath = QFileDialog::getOpenFileName(
-        this, QStringLiteral("Select file to adjust"), startDirectory(),
-        QStringLiteral("Data (*.txt)"));
-    if (inputPath.isEmpty())
-        return;
+    const QStringList inputPaths = QFileDialog::getOpenFileNames(
+        this, QStringLiteral("Select file to adjust"), startDirectory(), QStringLiteral("Data (*.txt)"));
+    startRun(inputPaths);
+}
 
-    // The window goes on serving its events while the log is copied; the
+void MainWindow::adjustLogs(const QStringList &inputPaths)
+{
+    if (m_run->isRunning())
+        return;
+    startRun(inputPaths);
+}
+
+void MainWindow::startRun(const QStringList &inputPaths)
+{
+    if (inputPaths.isEmpty())
+        return;
+    // The window goes on serving its events while the logs are copied; the
     // button rests until it is done.
     ui->pushButton->setEnabled(false);
     setCursor(Qt::BusyCursor);
     m_styleBeforeRun = ui->label->styleSheet();
     m_progress->start(kFirstProgressMs);
-    m_run->start(inputPath);
+    m_run->start(inputPaths);
+}
+
+// Files dragged from a file manager start the same run as picking them.
+void MainWindow::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (!m_run->isRunning() && !droppedFiles(event->mimeData()).isEmpty())
+        event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent *event)
+{
+    const QStringList files = droppedFiles(event->mimeData());
+    if (m_run->isRunning() || files.isEmpty())
+        return;
+    event->acceptProposedAction();
+    ui->label->setStatus(QString());
+    startRun(files);
 }
 
 void MainWindow::showProgress()
 {
     m_progress->setInterval(kProgressEveryMs);
     ui->label->setStyleSheet(QString());
-    // Work is said to go on only while the log is read: not before, nor
+    // Work is said to go on only while a log is read: not before, nor
     // behind a question, which waits for the user.
     if (!m_run->readingStarted() || m_run->isAsking()) {
         ui->label->setStatus(QString());
@@ -132,10 +176,13 @@ void MainWindow::showProgress()
     const QString done =
         total >= 0 ? QStringLiteral("%1 %").arg(total > 0 ? std::min<qint64>(read * 100 / total, 99) : 0)
                    : bytesText(read) + QStringLiteral(" read");
+    const QString which = m_run->logs().size() == 1
+                              ? QStringLiteral("Adjusting\u2026 ")
+                              : QStringLiteral("Adjusting %1 of %2\u2026 ").arg(m_run->current() + 1).arg(m_run->logs().size());
     // Not announced, and not reached with Tab, so that a screen reader is
     // not made to read it four times a second; it reads the status bar on
     // request.
-    ui->label->setStatus(QStringLiteral("Adjusting\u2026 ") + done, QString(), false);
+    ui->label->setStatus(which + done, QString(), false);
 }
 
 void MainWindow::runFinished()
@@ -146,30 +193,41 @@ void MainWindow::runFinished()
     // Disabled, it gave its focus away, to About: a Space then would open
     // About instead of starting the next run.
     ui->pushButton->setFocus(Qt::OtherFocusReason);
+    if (m_run->logs().size() == 1)
+        finishOneLog(m_run->outcomes().front());
+    else
+        finishSeveralLogs();
+}
 
-    const quarnel::RunOutcome &outcome = m_run->outcome();
-    if (outcome.result == quarnel::RunResult::OverwriteDeclined
-        || outcome.result == quarnel::RunResult::Cancelled) {
+void MainWindow::finishOneLog(const quarnel::RunOutcome &outcome)
+{
+    const QString text = outcomeText(outcome);
+    if (text.isEmpty()) {
         // Ended without a word, as though it never began.
         ui->label->setStatus(QString());
         ui->label->setStyleSheet(m_styleBeforeRun);
         return;
     }
+    const bool success = outcome.result == quarnel::RunResult::Created && outcome.uncorrectedReadings == 0;
+    showOutcome(text, QDir::toNativeSeparators(outcome.outputPath), success ? kSuccessStyle : kFailureStyle);
+    if (outcome.result == quarnel::RunResult::Created && !success)
+        warnOfUncorrected(outcome);
+}
+
+// Sums up the logs' outcomes, and lists those that need a look.
+void MainWindow::finishSeveralLogs()
+{
+    const RunSummary summary = summarize(m_run->logs(), m_run->outcomes());
+    showOutcome(summary.text, QString(), summary.success ? kSuccessStyle : kFailureStyle);
+    if (!summary.problems.isEmpty())
+        showProblems(this, summary.problems);
+}
+
+// The copy is made but not wholly corrected: a box says so, and why.
+void MainWindow::warnOfUncorrected(const quarnel::RunOutcome &outcome)
+{
     const QString uncorrected = quarnel::uncorrectedText(outcome);
     const QString copy = QDir::toNativeSeparators(outcome.outputPath);
-    if (uncorrected.isEmpty()) {
-        showOutcome(quarnel::statusText(outcome), copy,
-                    outcome.result == quarnel::RunResult::Created ? kSuccessStyle : kFailureStyle);
-        return;
-    }
-    // The copy is made but not wholly corrected: no success, and words on
-    // screen that say so, whatever the colours.
-    showOutcome(QStringLiteral("Created with %1: %2")
-                    .arg(outcome.uncorrectedReadings == 1
-                             ? QStringLiteral("1 uncorrected reading")
-                             : QStringLiteral("%1 uncorrected readings").arg(outcome.uncorrectedReadings),
-                         copy),
-                copy, kFailureStyle);
     const QString why = QStringLiteral("A reading that is not a number with a decimal point (a decimal comma, "
                                        "an empty field, letters), or a data line with fewer than three fields, "
                                        "is copied as it is.");

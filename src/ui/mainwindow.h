@@ -4,7 +4,10 @@
 #ifndef QUARNEL_MAINWINDOW_H
 #define QUARNEL_MAINWINDOW_H
 
+#include "adjustmentrun.h"
+
 #include <QMainWindow>
+#include <QStringList>
 
 class BackgroundRun;
 class QTimer;
@@ -23,12 +26,20 @@ public:
     explicit MainWindow(QWidget *parent = nullptr);
     ~MainWindow() override;
 
+    // Adjusts the logs at `inputPaths` one after another, as though they
+    // were picked in the file dialog (given on the command line, say);
+    // nothing while a run goes on.
+    void adjustLogs(const QStringList &inputPaths);
+
 protected:
     // Closing the window stops a run in progress, which then leaves no copy.
     void closeEvent(QCloseEvent *event) override;
     // Escape stops a run as closing does; Return and Enter press the focused
     // button, as on Windows.
     void keyPressEvent(QKeyEvent *event) override;
+    // Logs dropped on the window are adjusted as though picked.
+    void dragEnterEvent(QDragEnterEvent *event) override;
+    void dropEvent(QDropEvent *event) override;
 
 private slots:
     void on_pushButton_clicked();
@@ -36,7 +47,11 @@ private slots:
 
 private:
     void showProgress();
+    void startRun(const QStringList &inputPaths);
     void runFinished();
+    void finishOneLog(const quarnel::RunOutcome &outcome);
+    void finishSeveralLogs();
+    void warnOfUncorrected(const quarnel::RunOutcome &outcome);
     void showOutcome(const QString &text, const QString &path, const char *style);
 
     Ui::MainWindow *ui;

@@ -9,33 +9,60 @@
 
 namespace {
 
-bool askToGoOn(const QString &text)
+// The button the user pressed; Cancel for Escape and a closed box.
+QMessageBox::StandardButton ask(const QString &text, QMessageBox::StandardButtons buttons)
 {
     QMessageBox box;
     box.setWindowTitle(MainWindow::tr("Warning"));
     box.setIcon(QMessageBox::Warning);
-    box.setStandardButtons(QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+    box.setStandardButtons(buttons);
     // Return must never replace a copy or go on with a file that is no log:
     // the safe answer is the one a key gives.
     box.setDefaultButton(QMessageBox::No);
     box.setText(text);
     box.exec();
-    const int answer = box.result();
+    return QMessageBox::StandardButton(box.result());
+}
+
+const QMessageBox::StandardButtons kYesNoCancel = QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel;
+
+bool goesOn(QMessageBox::StandardButton answer)
+{
     return answer != QMessageBox::No && answer != QMessageBox::Cancel;
+}
+
+QString replaceQuestion(const QString &outputPath)
+{
+    // The box reads its text as rich text: a path is shown as it is.
+    return QLatin1String("Output File ") + outputPath.toHtmlEscaped()
+           + QLatin1String(" already exists.<br><br>Do you want to overwrite it?");
 }
 
 } // namespace
 
 bool WarningQuestions::replaceExistingCopy(const QString &outputPath)
 {
-    // The box reads its text as rich text: a path is shown as it is.
-    return askToGoOn(QLatin1String("Output File ") + outputPath.toHtmlEscaped()
-                     + QLatin1String(" already exists.<br><br>Do you want to overwrite it?"));
+    return goesOn(ask(replaceQuestion(outputPath), kYesNoCancel));
 }
 
 bool WarningQuestions::adjustUnrecognisedFile(const QString &inputPath)
 {
-    return askToGoOn(QLatin1String("Input File ") + inputPath.toHtmlEscaped()
-                     + QLatin1String(" is not a original 'quarnel.txt' file.<br><br>"
-                                     "Do you want to proceed?"));
+    return goesOn(ask(QLatin1String("Input File ") + inputPath.toHtmlEscaped()
+                          + QLatin1String(" is not a original 'quarnel.txt' file.<br><br>"
+                                          "Do you want to proceed?"),
+                      kYesNoCancel));
+}
+
+WarningQuestions::Answer WarningQuestions::replaceOneOfMany(const QString &outputPath)
+{
+    switch (ask(replaceQuestion(outputPath), kYesNoCancel | QMessageBox::YesToAll | QMessageBox::NoToAll)) {
+    case QMessageBox::Yes:
+        return Answer::Yes;
+    case QMessageBox::YesToAll:
+        return Answer::YesToAll;
+    case QMessageBox::NoToAll:
+        return Answer::NoToAll;
+    default:
+        return Answer::No; // Cancel and Escape decline this copy only
+    }
 }

@@ -15,6 +15,11 @@ class WarningQuestions : public quarnel::RunDelegate
 public:
     bool replaceExistingCopy(const QString &outputPath) override;
     bool adjustUnrecognisedFile(const QString &inputPath) override;
+
+    // The overwrite question in a run over several logs, which offers "Yes to
+    // All" and "No to All" too.
+    enum class Answer { Yes, No, YesToAll, NoToAll };
+    static Answer replaceOneOfMany(const QString &outputPath);
 };
 
 #endif
