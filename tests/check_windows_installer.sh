@@ -31,6 +31,8 @@ done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 python3 -c 'import sys; sys.exit(0 if "--no-line-messages".encode("utf-16-le") in open(sys.argv[1], "rb").read() else 1)' \
     "$shortcut" || fail "the Start-menu shortcut does not turn the per-line messages off"
+send_to() { find "$WINEPREFIX/drive_c/users" -path '*/SendTo/QuarnelAdjuster.lnk' 2>/dev/null; }
+[ -n "$(send_to)" ] || fail "no entry in Explorer's Send to menu"
 entry=$(wine_run reg query "$key" 2>/dev/null | tr -d '\r') || fail "no Add/Remove Programs entry"
 grep -q "DisplayName.*QuarnelAdjuster" <<<"$entry" || fail "entry without its name: $entry"
 grep -q "DisplayVersion.*$version" <<<"$entry" || fail "entry without the version: $entry"
@@ -53,5 +55,6 @@ for _ in $(seq 50); do
 done
 [ ! -e "$program_files" ] || fail "the uninstaller left: $(ls -A "$program_files")"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
+[ -z "$(send_to)" ] || fail "the uninstaller left the Send to entry"
 ! wine_run reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left the Add/Remove Programs entry"
 echo "installed, started and uninstalled as expected"
