@@ -962,7 +962,7 @@ void TestMainWindow::closingStopsAfterTheFinishedCopies()
     g_goOn.release();
     QTRY_VERIFY_WITH_TIMEOUT(button("pushButton")->isEnabled(), 60000);
 
-    QCOMPARE(readBytes(dir.filePath(QStringLiteral("first_adjusted.txt"))), kCleanCopy);
+    QCOMPARE(testsupport::readCopy(dir.filePath(QStringLiteral("first_adjusted.txt"))), kCleanCopy);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
              (QStringList{QStringLiteral("first.txt"), QStringLiteral("first_adjusted.txt"),
                           QStringLiteral("second.txt"), QStringLiteral("third.txt")}));

@@ -71,9 +71,13 @@ std::unique_ptr<QIODevice> openInput(const QString &path, const StopCheck &, qin
     std::unique_ptr<QFile> input(new QFile(path));
     if (!input->open(QIODevice::ReadOnly)) {
         *problem = input->errorString();
+        // Windows refuses a folder as "Access is denied.", which says
+        // nothing of what is wrong.
+        if (QFileInfo(path).isDir())
+            *problem = QStringLiteral("it is a folder");
         // Qt opens it sharing reading and writing: a program that shares
         // less, or nothing, keeps it to itself.
-        if (tryOpen(path, GENERIC_READ) == ERROR_SHARING_VIOLATION)
+        else if (tryOpen(path, GENERIC_READ) == ERROR_SHARING_VIOLATION)
             *problem = QStringLiteral("it is in use by another program, which does not let others read it");
         return nullptr;
     }
