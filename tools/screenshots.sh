@@ -44,6 +44,25 @@ import -window "$about" docs/about-box.png
 echo "wrote docs/main-window.png and docs/about-box.png"
 kill $pid
 
+# Several logs given at once, as "Open with" gives them: a clean one, one
+# that keeps readings, and a folder; the summary and the list of those that
+# need a look.
+mkdir "$work/station 2" "$work/station 3" "$work/station 4"
+cp tests/fixtures/station.txt "$work/station 2/quarnel.txt"
+cp tests/fixtures/quarnel.txt "$work/station 3/quarnel.txt"
+mkdir "$work/station 4/quarnel.txt"
+HOME=$work "$program" --no-line-messages "$work/station 2/quarnel.txt" "$work/station 3/quarnel.txt" \
+    "$work/station 4/quarnel.txt" 2> /dev/null & pid=$!
+window=$(wait_for QuarnelAdjuster)
+list=$(wait_for Warning)
+sleep 1
+import -window "$list" docs/problem-list.png
+xdotool key Return
+sleep 1
+import -window "$window" docs/several-logs.png
+echo "wrote docs/several-logs.png and docs/problem-list.png"
+kill $pid
+
 [ -n "$windows_program" ] || exit 0
 # The same adjustment with the Windows program under Wine, through Wine's
 # own file dialog, at the display scale $1 (per cent), into the picture $2.
