@@ -21,6 +21,8 @@ private slots:
 
     void adjustedPath_data();
     void adjustedPath();
+    void looksLikeAdjustedCopy_data();
+    void looksLikeAdjustedCopy();
     void writesCopyOfFixture();
     void transformsFileBytes_data();
     void transformsFileBytes();
@@ -88,6 +90,28 @@ void TestAdjustmentRun::adjustedPath()
     QFETCH(QString, input);
     QFETCH(QString, output);
     QCOMPARE(quarnel::adjustedPath(input), output);
+    // Every copy is known for one; no log is taken for one.
+    QVERIFY(quarnel::looksLikeAdjustedCopy(output));
+    QVERIFY(!quarnel::looksLikeAdjustedCopy(input));
+}
+
+void TestAdjustmentRun::looksLikeAdjustedCopy_data()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<bool>("copy");
+
+    QTest::newRow("another letter case") << "/d/A_ADJUSTED.TXT" << true;
+    QTest::newRow("a copy of a copy") << "/d/a_adjusted_adjusted.txt" << true;
+    QTest::newRow("the word first") << "/d/adjusted_a.txt" << false;
+    QTest::newRow("the word in the folder") << "/d/x_adjusted.txt/quarnel.txt" << false;
+    QTest::newRow("without the underscore") << "/d/readjusted.txt" << false;
+}
+
+void TestAdjustmentRun::looksLikeAdjustedCopy()
+{
+    QFETCH(QString, path);
+    QFETCH(bool, copy);
+    QCOMPARE(quarnel::looksLikeAdjustedCopy(path), copy);
 }
 
 void TestAdjustmentRun::writesCopyOfFixture()

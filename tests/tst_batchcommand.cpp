@@ -123,6 +123,7 @@ class TestBatchCommand : public QObject
 private slots:
     void init();
     void writesSameCopyAsWindow();
+    void copiesAreNotAdjustedAgain();
     void reportsReadingsLeftUncorrected_data();
     void reportsReadingsLeftUncorrected();
     void standardInputToStandardOutput_data();
@@ -164,6 +165,32 @@ void TestBatchCommand::init()
     m_log = m_dir->filePath(QStringLiteral("quarnel.txt"));
     m_copy = m_dir->filePath(QStringLiteral("quarnel_adjusted.txt"));
     QVERIFY(writeBytes(m_log, kLog));
+}
+
+// A second run over the same files (the shell's *.txt) takes the first
+// run's copies too: they are skipped, with a word and a failing status,
+// unless --adjust-copies asks for them; the letter case of the name does
+// not matter.
+void TestBatchCommand::copiesAreNotAdjustedAgain()
+{
+    QVERIFY(runBatch({m_log}).exitCode == 0);
+    const QByteArray copy = testsupport::readCopy(m_copy);
+    const QString shouting = m_dir->filePath(QStringLiteral("OTHER_ADJUSTED.TXT"));
+    QVERIFY(QFile::copy(m_copy, shouting));
+
+    const Result again = runBatch({QStringLiteral("-f"), m_log, m_copy, shouting});
+    QCOMPARE(again.exitCode, 1);
+    QCOMPARE(again.out, QStringLiteral("Created file %1\n").arg(QDir::toNativeSeparators(m_copy)));
+    QCOMPARE(again.err, QStringLiteral("quarnel-adjust: %1: looks like an adjusted copy; skipped (--adjust-copies "
+                                       "adjusts it)\nquarnel-adjust: %2: looks like an adjusted copy; skipped "
+                                       "(--adjust-copies adjusts it)\n")
+                            .arg(QDir::toNativeSeparators(m_copy), QDir::toNativeSeparators(shouting)));
+    QVERIFY(!QFileInfo::exists(m_dir->filePath(QStringLiteral("quarnel_adjusted_adjusted.txt"))));
+    QCOMPARE(testsupport::readCopy(m_copy), copy);
+
+    const Result asked = runBatch({QStringLiteral("--adjust-copies"), m_copy});
+    QCOMPARE(asked.exitCode, 0);
+    QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("quarnel_adjusted_adjusted.txt"))));
 }
 
 void TestBatchCommand::writesSameCopyAsWindow()
@@ -520,14 +547,14 @@ void TestBatchCommand::sameOutcomeWhateverTheNames_data()
         << QStringList{"link d/s.txt f_adjusted.txt"} << QStringList{"-f", "d/f.txt", "d/s.txt"} << 0
         << QStringList{"d/f_adjusted.txt=1:d/f.txt", "d/s_adjusted.txt=2:d/f.txt"};
     QTest::newRow("a copy given as a log while still a link")
-        << QStringList{"link d/f_adjusted.txt g.txt"} << QStringList{"-f", "d/f.txt", "d/f_adjusted.txt"} << 0
+        << QStringList{"link d/f_adjusted.txt g.txt"} << QStringList{"-f", "--adjust-copies", "d/f.txt", "d/f_adjusted.txt"} << 0
         << QStringList{"d/f_adjusted.txt=1:d/f.txt", "d/f_adjusted_adjusted.txt=2:d/f.txt", "d/g.txt=0:d/g.txt"};
     QTest::newRow(".. after a linked folder")
-        << QStringList{"link Lsub d/sub"} << QStringList{"-f", "d/f.txt", "Lsub/../f_adjusted.txt"} << 0
+        << QStringList{"link Lsub d/sub"} << QStringList{"-f", "--adjust-copies", "d/f.txt", "Lsub/../f_adjusted.txt"} << 0
         << QStringList{"d/f_adjusted_adjusted.txt=2:d/f.txt"};
     QTest::newRow(".. after a linked folder, an earlier copy there")
         << QStringList{"link Lsub d/sub", "earlier d/f_adjusted.txt"}
-        << QStringList{"-f", "d/f.txt", "Lsub/../f_adjusted.txt"} << 0
+        << QStringList{"-f", "--adjust-copies", "d/f.txt", "Lsub/../f_adjusted.txt"} << 0
         << QStringList{"d/f_adjusted_adjusted.txt=2:d/f.txt"};
     QTest::newRow("one log named twice")
         << QStringList{"link Lsub d/sub"} << QStringList{"d/f.txt", "Lsub/../f.txt"} << 1

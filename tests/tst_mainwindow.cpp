@@ -203,6 +203,8 @@ private slots:
     void severalLogs_data();
     void severalLogs();
     void closingStopsAfterTheFinishedCopies();
+    void aCopyIsNotCorrectedAgain_data();
+    void aCopyIsNotCorrectedAgain();
     void lineMessagesAsStarted_data();
     void lineMessagesAsStarted();
     void nothingAdjustingBehindAQuestion_data();
@@ -966,6 +968,42 @@ void TestMainWindow::closingStopsAfterTheFinishedCopies()
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Name),
              (QStringList{QStringLiteral("first.txt"), QStringLiteral("first_adjusted.txt"),
                           QStringLiteral("second.txt"), QStringLiteral("third.txt")}));
+}
+
+void TestMainWindow::aCopyIsNotCorrectedAgain_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::addColumn<QString>("expectedStatus");
+
+    QTest::newRow("yes") << int(QMessageBox::Yes) << "Created file %1";
+    QTest::newRow("no") << int(QMessageBox::No) << "File adjustment aborted";
+    // No is the default: one key never corrects a copy twice.
+    QTest::newRow("return") << int(Qt::Key_Return) << "File adjustment aborted";
+}
+
+// A copy picked by mistake is corrected again only when the user says so,
+// asked as the header question is.
+void TestMainWindow::aCopyIsNotCorrectedAgain()
+{
+    QFETCH(int, answer);
+    QFETCH(QString, expectedStatus);
+    QTemporaryDir dir;
+    const QString copy = dir.filePath(QStringLiteral("quarnel_adjusted.txt"));
+    const QString again = dir.filePath(QStringLiteral("quarnel_adjusted_adjusted.txt"));
+    QVERIFY(testsupport::writeBytes(copy, kCleanCopy));
+
+    Seen seen;
+    DialogAnswerer answerer({chooseFile(&seen, copy), answerBox(&seen, answer)});
+    QTest::mouseClick(button("pushButton"), Qt::LeftButton);
+    QVERIFY(runEnded(button("pushButton"), answerer));
+    QCOMPARE(answerer.unanswered(), 0);
+    QCOMPARE(seen.dialogs.value(1),
+             warningBox(QStringLiteral("Input File %1 looks like an adjusted copy: its temperatures are corrected "
+                                       "already.<br><br>Do you want to correct them again?")
+                            .arg(copy.toHtmlEscaped())));
+    QCOMPARE(status()->text(), expectedStatus.arg(QDir::toNativeSeparators(again)));
+    QCOMPARE(QFileInfo::exists(again), answer == QMessageBox::Yes);
+    QCOMPARE(readBytes(copy), kCleanCopy);
 }
 
 #include "tst_mainwindow.moc"

@@ -409,16 +409,45 @@ RunOutcome copyBetween(QIODevice &input, qint64 size, QIODevice &output, bool ca
 
 } // namespace
 
+namespace {
+
+const QLatin1String kCopyMark("_adjusted");
+
+// Where a copy's name takes "_adjusted": before the last four characters of
+// the log's name (its ".txt"), or at the name's start for a shorter one;
+// `nameStart`, where the name begins.
+int markPlace(const QString &path, int *nameStart)
+{
+    using Index = decltype(path.size()); // int in Qt 5, qsizetype in Qt 6
+    Index start = path.lastIndexOf(QLatin1Char('/')) + 1;
+#ifdef Q_OS_WIN
+    start = std::max<Index>({start, path.lastIndexOf(QLatin1Char('\\')) + 1, path.lastIndexOf(QLatin1Char(':')) + 1});
+#endif
+    *nameStart = int(start);
+    return int(std::max<Index>(path.size() - 4, start));
+}
+
+} // namespace
+
 QString adjustedPath(const QString &inputPath)
 {
-    using Index = decltype(inputPath.size()); // int in Qt 5, qsizetype in Qt 6
-    Index nameStart = inputPath.lastIndexOf(QLatin1Char('/')) + 1;
-#ifdef Q_OS_WIN
-    nameStart = std::max<Index>({nameStart, inputPath.lastIndexOf(QLatin1Char('\\')) + 1,
-                                 inputPath.lastIndexOf(QLatin1Char(':')) + 1});
-#endif
-    const Index at = std::max<Index>(inputPath.size() - 4, nameStart);
-    return QString(inputPath).insert(at, QLatin1String("_adjusted"));
+    int nameStart = 0;
+    return QString(inputPath).insert(markPlace(inputPath, &nameStart), kCopyMark);
+}
+
+bool looksLikeAdjustedCopy(const QString &path)
+{
+    // Where adjustedPath() would have put the mark into the name of the
+    // log this one is the copy of: before its last four characters, or at
+    // the start of a shorter name.
+    int nameStart = 0;
+    markPlace(path, &nameStart);
+    const int nameSize = int(path.size()) - nameStart;
+    const int logNameSize = nameSize - kCopyMark.size();
+    if (logNameSize < 0)
+        return false;
+    const int at = nameStart + (logNameSize >= 4 ? logNameSize - 4 : 0);
+    return path.mid(at, kCopyMark.size()).compare(kCopyMark, Qt::CaseInsensitive) == 0;
 }
 
 namespace {
@@ -438,6 +467,9 @@ RunOutcome makeCopy(const QString &inputPath, RunDelegate &delegate, const RunLi
             return {RunResult::Cancelled, QString()};
         return {RunResult::InputUnopenable, QString(), problem};
     }
+    // Correcting a copy again lowers its temperatures a second time.
+    if (looksLikeAdjustedCopy(inputPath) && !delegate.adjustCopyAgain(inputPath))
+        return {delegate.stopRequested() ? RunResult::Cancelled : RunResult::AdjustedCopyDeclined, QString()};
 
     const QString outputPath = adjustedPath(inputPath);
     // Where the copy really goes, whatever links and ".." lead there: the
@@ -567,6 +599,7 @@ QString statusText(const RunOutcome &outcome)
     case RunResult::WriteFailed:
         return QStringLiteral("Cannot write output file (%1)").arg(outcome.reason);
     case RunResult::AbortedAtHeader:
+    case RunResult::AdjustedCopyDeclined:
         return QStringLiteral("File adjustment aborted");
     case RunResult::CopyAppeared:
         return QStringLiteral("%1 appeared while the copy was made; it was left as it is")

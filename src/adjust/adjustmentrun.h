@@ -33,6 +33,9 @@ public:
     virtual bool replaceExistingCopy(const QString &outputPath) = 0;
     // The second line lacks "Conditions log": adjust the file all the same?
     virtual bool adjustUnrecognisedFile(const QString &inputPath) = 0;
+    // The log's name is that of an adjusted copy (looksLikeAdjustedCopy()):
+    // correct its temperatures a second time? Asked before it is read.
+    virtual bool adjustCopyAgain(const QString & /*inputPath*/) { return false; }
 
     // Bytes of the log read so far, of `totalBytes` (-1 where its size is not
     // known: a pipe). Told about once for every MiB read.
@@ -50,6 +53,7 @@ enum class RunResult {
     OutputUnopenable,
     WriteFailed,
     AbortedAtHeader,
+    AdjustedCopyDeclined, // the log looks like an adjusted copy, and was left alone
     OverwriteDeclined,
     LineTooLong,  // a line to hold whole, from a source read once, passed the limit
     Cancelled,    // stopRequested() said so
@@ -94,6 +98,11 @@ struct RunLimits
 // four characters, in front of the file name. Always beside the input and
 // never the input's own path.
 QString adjustedPath(const QString &inputPath);
+
+// Whether the file at `path` is named as this tool names its copies:
+// "_adjusted" (in any letter case) before the last four characters of its
+// name. Its temperatures are then likely corrected already.
+bool looksLikeAdjustedCopy(const QString &path);
 
 // Writes the adjusted copy of the log at `inputPath` beside it. The copy is
 // built in a temporary file and takes its place only when complete, so a

@@ -23,14 +23,14 @@ namespace {
 class OptionAnswers : public RunDelegate
 {
 public:
-    OptionAnswers(bool force, bool skipHeaderCheck) : m_force(force), m_skipHeaderCheck(skipHeaderCheck) {}
-    bool replaceExistingCopy(const QString &) override { return m_force; }
-    bool adjustUnrecognisedFile(const QString &) override { return m_skipHeaderCheck; }
+    explicit OptionAnswers(const BatchOptions &options) : m_options(options) {}
+    bool replaceExistingCopy(const QString &) override { return m_options.force; }
+    bool adjustUnrecognisedFile(const QString &) override { return m_options.skipHeaderCheck; }
+    bool adjustCopyAgain(const QString &) override { return m_options.adjustCopies; }
     bool stopRequested() override { return stopSignalled(); }
 
 private:
-    bool m_force;
-    bool m_skipHeaderCheck;
+    const BatchOptions &m_options;
 };
 
 bool isStandardStreams(const QString &file)
@@ -127,7 +127,7 @@ void BatchRun::prepare(const QString &file, bool unmatched, Job &job)
                                      "system's encoding, so it cannot be opened by name; rename the file)")
                           .arg(TextEncoding::system().name());
     } else {
-        OptionAnswers answers(m_options.force, m_options.skipHeaderCheck);
+        OptionAnswers answers(m_options);
         job.outcome = isStandardStreams(file) ? adjustStandardInput(answers) : prepareCopy(file, answers, &job.copy);
     }
 }

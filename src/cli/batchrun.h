@@ -27,6 +27,7 @@ struct BatchOptions
     int jobs = 1;
     bool force = false;
     bool skipHeaderCheck = false;
+    bool adjustCopies = false; // files named as adjusted copies are adjusted too
 };
 
 class BatchRun

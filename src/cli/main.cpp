@@ -26,6 +26,10 @@ struct Options
                              QStringLiteral("Replace adjusted copies that already exist.")};
     QCommandLineOption skipHeader{QStringLiteral("skip-header-check"),
                                   QStringLiteral("Adjust files whose second line lacks \"Conditions log\".")};
+    QCommandLineOption adjustCopies{
+        QStringLiteral("adjust-copies"),
+        QStringLiteral("Adjust files named as adjusted copies (NAME_adjusted.txt) too, whose temperatures are "
+                       "then corrected a second time; without it they are skipped.")};
     QCommandLineOption jobs{
         {QStringLiteral("j"), QStringLiteral("jobs")},
         QStringLiteral("Adjust up to N files at once (default: enough to overlap the waits for the disk; "
@@ -43,6 +47,7 @@ struct Options
             "the copy to standard output."));
         parser.addOption(force);
         parser.addOption(skipHeader);
+        parser.addOption(adjustCopies);
         parser.addOption(jobs);
         parser.addPositionalArgument(QStringLiteral("FILE"),
                                      QStringLiteral("A condition log to adjust; - for standard input."),
@@ -78,6 +83,7 @@ int readBatch(const QCommandLineParser &parser, const Options &options, BatchOpt
     batch->jobs = jobsWithinFileLimit(jobs);
     batch->force = parser.isSet(options.force);
     batch->skipHeaderCheck = parser.isSet(options.skipHeader);
+    batch->adjustCopies = parser.isSet(options.adjustCopies);
     return AllWritten;
 }
 

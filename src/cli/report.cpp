@@ -121,6 +121,8 @@ QString failureText(const RunOutcome &outcome)
     case RunResult::AbortedAtHeader:
         return QStringLiteral("the second line does not contain \"Conditions log\", so this "
                               "may not be a condition log; --skip-header-check adjusts it anyway");
+    case RunResult::AdjustedCopyDeclined:
+        return QStringLiteral("looks like an adjusted copy; skipped (--adjust-copies adjusts it)");
     case RunResult::Cancelled:
         return QStringLiteral("stopped before its copy was made");
     case RunResult::OutOfMemory:

@@ -25,6 +25,10 @@ public:
     {
         return m_run.putToUser(AdjustUnrecognisedFile, inputPath) == Yes;
     }
+    bool adjustCopyAgain(const QString &inputPath) override
+    {
+        return m_run.putToUser(AdjustCopyAgain, inputPath) == Yes;
+    }
     void progressed(qint64 bytesRead, qint64 totalBytes) override
     {
         m_run.m_totalBytes = totalBytes;
@@ -136,6 +140,8 @@ BackgroundRun::Answer BackgroundRun::answerOf(const PendingQuestion &pending) co
     WarningQuestions boxes;
     if (pending.question == AdjustUnrecognisedFile)
         return boxes.adjustUnrecognisedFile(pending.path) ? Yes : No;
+    if (pending.question == AdjustCopyAgain)
+        return boxes.adjustCopyAgain(pending.path) ? Yes : No;
     if (m_logs.size() == 1)
         return boxes.replaceExistingCopy(pending.path) ? Yes : No;
     switch (WarningQuestions::replaceOneOfMany(pending.path)) {

@@ -63,7 +63,7 @@ signals:
 
 private:
     class Delegate;
-    enum Question { ReplaceExistingCopy, AdjustUnrecognisedFile };
+    enum Question { ReplaceExistingCopy, AdjustUnrecognisedFile, AdjustCopyAgain };
     enum Answer { Unanswered, Yes, No, YesToAll, NoToAll };
     struct PendingQuestion
     {

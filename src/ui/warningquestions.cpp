@@ -1,5 +1,5 @@
-// The run's two questions (replace an earlier copy? adjust a file without
-// the header?) as the window's warning boxes.
+// The run's questions (replace an earlier copy? adjust a file without the
+// header? correct a copy again?) as the window's warning boxes.
 
 #include "warningquestions.h"
 
@@ -50,6 +50,14 @@ bool WarningQuestions::adjustUnrecognisedFile(const QString &inputPath)
     return goesOn(ask(QLatin1String("Input File ") + inputPath.toHtmlEscaped()
                           + QLatin1String(" is not a original 'quarnel.txt' file.<br><br>"
                                           "Do you want to proceed?"),
+                      kYesNoCancel));
+}
+
+bool WarningQuestions::adjustCopyAgain(const QString &inputPath)
+{
+    return goesOn(ask(QLatin1String("Input File ") + inputPath.toHtmlEscaped()
+                          + QLatin1String(" looks like an adjusted copy: its temperatures are corrected "
+                                          "already.<br><br>Do you want to correct them again?"),
                       kYesNoCancel));
 }
 

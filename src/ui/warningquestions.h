@@ -1,5 +1,5 @@
-// The run's two questions (replace an earlier copy? adjust a file without
-// the header?) as the window's warning boxes.
+// The run's questions (replace an earlier copy? adjust a file without the
+// header? correct a copy again?) as the window's warning boxes.
 
 #ifndef QUARNEL_WARNINGQUESTIONS_H
 #define QUARNEL_WARNINGQUESTIONS_H
@@ -15,6 +15,7 @@ class WarningQuestions : public quarnel::RunDelegate
 public:
     bool replaceExistingCopy(const QString &outputPath) override;
     bool adjustUnrecognisedFile(const QString &inputPath) override;
+    bool adjustCopyAgain(const QString &inputPath) override;
 
     // The overwrite question in a run over several logs, which offers "Yes to
     // All" and "No to All" too.
