@@ -467,9 +467,9 @@ void TestMainWindow::adjustment()
 #endif
     QStringList expectedDialogs = {QStringLiteral("file: Select file to adjust|Data (*.txt)|") + startDirectory};
     if (setup.contains(QLatin1Char('+')))
-        expectedDialogs << warningBox(QStringLiteral("Output File %1 already exists.<br><br>Do you want to overwrite it?").arg(output.toHtmlEscaped()));
+        expectedDialogs << warningBox(QStringLiteral("Output File %1 already exists.<br><br>Do you want to overwrite it?").arg(QDir::toNativeSeparators(output).toHtmlEscaped()));
     else if (setup == QLatin1String("foreign") || setup == QLatin1String("empty"))
-        expectedDialogs << warningBox(QStringLiteral("Input File %1 is not a original 'quarnel.txt' file.<br><br>Do you want to proceed?").arg(input.toHtmlEscaped()));
+        expectedDialogs << warningBox(QStringLiteral("Input File %1 is not a original 'quarnel.txt' file.<br><br>Do you want to proceed?").arg(QDir::toNativeSeparators(input).toHtmlEscaped()));
     else if (setup == QLatin1String("uncorrected") || setup == QLatin1String("fixture"))
         expectedDialogs << okBox(QStringLiteral("Created file %1, but %2.<br><br>A reading that is not a "
                                                      "number with a decimal point (a decimal comma, an empty "
@@ -1000,7 +1000,7 @@ void TestMainWindow::aCopyIsNotCorrectedAgain()
     QCOMPARE(seen.dialogs.value(1),
              warningBox(QStringLiteral("Input File %1 looks like an adjusted copy: its temperatures are corrected "
                                        "already.<br><br>Do you want to correct them again?")
-                            .arg(copy.toHtmlEscaped())));
+                            .arg(QDir::toNativeSeparators(copy).toHtmlEscaped())));
     QCOMPARE(status()->text(), expectedStatus.arg(QDir::toNativeSeparators(again)));
     QCOMPARE(QFileInfo::exists(again), answer == QMessageBox::Yes);
     QCOMPARE(readBytes(copy), kCleanCopy);

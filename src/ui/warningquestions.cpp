@@ -5,6 +5,7 @@
 
 #include "mainwindow.h"
 
+#include <QDir>
 #include <QMessageBox>
 
 namespace {
@@ -31,10 +32,17 @@ bool goesOn(QMessageBox::StandardButton answer)
     return answer != QMessageBox::No && answer != QMessageBox::Cancel;
 }
 
+// A path as the system writes it (backslashes on Windows), as the status
+// line shows it; the box reads its text as rich text, so it is escaped to
+// show as it is.
+QString shown(const QString &path)
+{
+    return QDir::toNativeSeparators(path).toHtmlEscaped();
+}
+
 QString replaceQuestion(const QString &outputPath)
 {
-    // The box reads its text as rich text: a path is shown as it is.
-    return QLatin1String("Output File ") + outputPath.toHtmlEscaped()
+    return QLatin1String("Output File ") + shown(outputPath)
            + QLatin1String(" already exists.<br><br>Do you want to overwrite it?");
 }
 
@@ -47,7 +55,7 @@ bool WarningQuestions::replaceExistingCopy(const QString &outputPath)
 
 bool WarningQuestions::adjustUnrecognisedFile(const QString &inputPath)
 {
-    return goesOn(ask(QLatin1String("Input File ") + inputPath.toHtmlEscaped()
+    return goesOn(ask(QLatin1String("Input File ") + shown(inputPath)
                           + QLatin1String(" is not a original 'quarnel.txt' file.<br><br>"
                                           "Do you want to proceed?"),
                       kYesNoCancel));
@@ -55,7 +63,7 @@ bool WarningQuestions::adjustUnrecognisedFile(const QString &inputPath)
 
 bool WarningQuestions::adjustCopyAgain(const QString &inputPath)
 {
-    return goesOn(ask(QLatin1String("Input File ") + inputPath.toHtmlEscaped()
+    return goesOn(ask(QLatin1String("Input File ") + shown(inputPath)
                           + QLatin1String(" looks like an adjusted copy: its temperatures are corrected "
                                           "already.<br><br>Do you want to correct them again?"),
                       kYesNoCancel));
