@@ -124,6 +124,7 @@ private slots:
     void init();
     void writesSameCopyAsWindow();
     void copiesAreNotAdjustedAgain();
+    void helpAsThePlatformAsks();
     void reportsReadingsLeftUncorrected_data();
     void reportsReadingsLeftUncorrected();
     void standardInputToStandardOutput_data();
@@ -191,6 +192,21 @@ void TestBatchCommand::copiesAreNotAdjustedAgain()
     const Result asked = runBatch({QStringLiteral("--adjust-copies"), m_copy});
     QCOMPARE(asked.exitCode, 0);
     QVERIFY(QFileInfo::exists(m_dir->filePath(QStringLiteral("quarnel_adjusted_adjusted.txt"))));
+}
+
+// "/?" asks for help on Windows, as --help does; elsewhere it names a file.
+void TestBatchCommand::helpAsThePlatformAsks()
+{
+    const Result help = runBatch({QStringLiteral("--help")});
+    QCOMPARE(help.exitCode, 0);
+    const Result asked = runBatch({QStringLiteral("/?")});
+#ifdef Q_OS_WIN
+    QCOMPARE(asked.exitCode, 0);
+    QCOMPARE(asked.out, help.out);
+#else
+    QCOMPARE(asked.exitCode, 1);
+    QVERIFY2(asked.out.isEmpty() && asked.err.startsWith(QLatin1String("quarnel-adjust: /?: ")), qPrintable(asked.err));
+#endif
 }
 
 void TestBatchCommand::writesSameCopyAsWindow()

@@ -31,6 +31,10 @@ private:
 // the shell has expanded them.
 QStringList expandedFiles(const QStringList &files, QSet<int> *unmatched);
 
+// Whether the arguments ask for help in the platform's own way beside
+// --help and -?: "/?" on Windows. Elsewhere "/?" names a file.
+bool asksForHelpNatively(const QStringList &positional);
+
 // Tunes the C library for a run after run in one process, where it can be.
 void keepMemoryBetweenRuns();
 

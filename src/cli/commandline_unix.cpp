@@ -26,6 +26,11 @@ QStringList expandedFiles(const QStringList &files, QSet<int> *)
     return files;
 }
 
+bool asksForHelpNatively(const QStringList &)
+{
+    return false;
+}
+
 void keepMemoryBetweenRuns()
 {
 #ifdef __GLIBC__

@@ -28,6 +28,11 @@ QStringList expandedFiles(const QStringList &files, QSet<int> *unmatched)
     return expanded;
 }
 
+bool asksForHelpNatively(const QStringList &positional)
+{
+    return positional.contains(QStringLiteral("/?"));
+}
+
 void keepMemoryBetweenRuns()
 {
 }

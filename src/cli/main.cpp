@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
     const Options options(parser);
     if (!parser.parse(QCoreApplication::arguments()))
         return optionError(parser);
-    if (parser.isSet(options.help))
+    if (parser.isSet(options.help) || asksForHelpNatively(parser.positionalArguments()))
         return printAndEnd(parser.helpText());
     if (parser.isSet(options.version))
         return printAndEnd(QCoreApplication::applicationName() + QLatin1Char(' ')
