@@ -131,8 +131,8 @@ bool runEnded(QPushButton *select, const DialogAnswerer &answerer)
 const QByteArray kCleanLog = "Halcyra recorder\nConditions log\n2015-10-27 10:00\t20\t55\t1013\n";
 const QByteArray kCleanCopy = "Halcyra recorder\nConditions log\n2015-10-27 10:00\t16.1\t55\n";
 
-// Several files picked in Qt's own file dialog: their paths typed quoted,
-// one after another, as the dialog takes them.
+// Several files picked in Qt's own file dialog: their whole paths typed
+// quoted, one after another, as the dialog takes them.
 DialogAnswerer::Answer chooseFiles(Seen *seen, const QStringList &paths)
 {
     return [seen, paths](QWidget *widget) {
@@ -142,8 +142,7 @@ DialogAnswerer::Answer chooseFiles(Seen *seen, const QStringList &paths)
         seen->dialogs << QStringLiteral("files: ") + QString::number(int(dialog->fileMode()));
         QStringList quoted;
         for (const QString &path : paths)
-            quoted << QLatin1Char('"') + QFileInfo(path).fileName() + QLatin1Char('"');
-        dialog->setDirectory(QFileInfo(paths.first()).absolutePath());
+            quoted << QLatin1Char('"') + path + QLatin1Char('"');
         typeFileName(dialog, quoted.join(QLatin1Char(' ')));
     };
 }
