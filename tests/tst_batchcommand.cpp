@@ -481,6 +481,15 @@ void TestBatchCommand::expandsWildcardsOnWindows()
                                         "Created file %1\\site-b\\quarnel_adjusted.txt\n").arg(root));
     QCOMPARE(result.err, program() + root + QLatin1String("\\none?.txt: no file matches\n"));
     QVERIFY(!QFileInfo::exists(m_copy)); // the log beside the folders is no match
+
+    // A long path names a file, whatever it holds; [ and ] are letters.
+    const Result longPath = runBatch({QLatin1String("\\\\?\\") + QDir::toNativeSeparators(m_log)});
+    QCOMPARE(longPath.exitCode, 0);
+    QCOMPARE(longPath.out, QStringLiteral("Created file %1\n").arg(QDir::toNativeSeparators(m_copy)));
+    QVERIFY(QFile::copy(m_log, dir.filePath(QStringLiteral("site[1].txt"))));
+    QVERIFY(QFile::copy(m_log, dir.filePath(QStringLiteral("site1.txt"))));
+    const Result brackets = runBatch({root + QLatin1String("\\site[1]*.txt")});
+    QCOMPARE(brackets.out, QStringLiteral("Created file %1\\site[1]_adjusted.txt\n").arg(root));
 #endif
 }
 

@@ -4,16 +4,73 @@
 #include "wildcards.h"
 
 #include <QDir>
+#include <QRegularExpression>
 
 namespace quarnel {
 
+namespace {
+
+// Windows' paths that its own programs take as they stand: the long form
+// (\\?\C:\...) and devices (\\.\COM1).
+bool isLiteralPath(const QString &argument)
+{
+    return argument.startsWith(QLatin1String("\\\\?\\")) || argument.startsWith(QLatin1String("\\\\.\\"));
+}
+
+// The long form's path as Qt opens it: Qt lengthens a long path itself,
+// and takes the prefix for a device. A device path stays as it is.
+QString withoutLongPathPrefix(const QString &path)
+{
+    if (path.startsWith(QLatin1String("\\\\?\\UNC\\"), Qt::CaseInsensitive))
+        return QLatin1String("\\\\") + path.mid(8);
+    if (path.startsWith(QLatin1String("\\\\?\\")))
+        return path.mid(4);
+    return path;
+}
+
+// A name pattern as Windows reads it: `*` for any run of characters, `?` for
+// one, in any letter case; every other character, `[` and `]` among them,
+// stands for itself.
+QRegularExpression namePattern(const QString &pattern)
+{
+    QString expression;
+    QString literal;
+    for (const QChar c : pattern) {
+        if (c != QLatin1Char('*') && c != QLatin1Char('?')) {
+            literal += c;
+            continue;
+        }
+        expression += QRegularExpression::escape(literal) + (c == QLatin1Char('*') ? QLatin1String(".*") : QLatin1String("."));
+        literal.clear();
+    }
+    expression += QRegularExpression::escape(literal);
+    return QRegularExpression(QLatin1String("\\A(?:") + expression + QLatin1String(")\\z"),
+                              QRegularExpression::CaseInsensitiveOption | QRegularExpression::DotMatchesEverythingOption);
+}
+
+QStringList matchingNames(const QDir &dir, const QString &pattern, QDir::Filters kinds)
+{
+    const QRegularExpression matcher = namePattern(pattern);
+    QStringList names;
+    for (const QString &name : dir.entryList(kinds, QDir::Name | QDir::IgnoreCase)) {
+        if (matcher.match(name).hasMatch())
+            names << name;
+    }
+    return names;
+}
+
+} // namespace
+
 bool hasWildcards(const QString &argument)
 {
-    return argument.contains(QLatin1Char('*')) || argument.contains(QLatin1Char('?'));
+    return !isLiteralPath(argument)
+           && (argument.contains(QLatin1Char('*')) || argument.contains(QLatin1Char('?')));
 }
 
 QStringList expandWildcards(const QString &argument)
 {
+    if (isLiteralPath(argument))
+        return {withoutLongPathPrefix(argument)};
     if (!hasWildcards(argument))
         return {argument};
     // The part before the first pattern is where the search starts; each
@@ -36,7 +93,7 @@ QStringList expandWildcards(const QString &argument)
             }
             const QDir dir(base.isEmpty() ? QStringLiteral(".") : base);
             const QDir::Filters kinds = (last ? QDir::Files : QDir::Dirs | QDir::NoDotAndDotDot) | QDir::Hidden;
-            for (const QString &name : dir.entryList({parts.at(i)}, kinds, QDir::Name | QDir::IgnoreCase))
+            for (const QString &name : matchingNames(dir, parts.at(i), kinds))
                 next << base + name;
         }
         found = next;

@@ -14,7 +14,10 @@ namespace quarnel {
 // the path match names in that folder (D:\logs\*\quarnel.txt takes every
 // folder's log), the matches sorted by name, and only files at the end. An
 // argument without them is itself. Empty when a pattern matches no file.
-// Backslashes separate folders as slashes do.
+// Backslashes separate folders as slashes do. Every other character is a
+// letter, `[` and `]` too; a long path (\\?\...) or a device path
+// (\\.\...) is never a pattern, and a long path comes back without its
+// prefix, as Qt opens it.
 QStringList expandWildcards(const QString &argument);
 
 // Whether the argument holds a pattern at all.
