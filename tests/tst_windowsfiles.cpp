@@ -127,6 +127,11 @@ void TestWindowsFiles::heldByAnotherProgram_data()
     QTest::newRow("copy scanned for half a second") << "copy" << "read" << 500 << int(RunResult::Created) << "";
     QTest::newRow("copy open in a spreadsheet") << "copy" << "read" << 8000 << int(RunResult::WriteFailed)
                                                 << "another program has";
+    // Indexers, virus scanners and sync clients share everything, and still
+    // keep the copy from being replaced while they hold it.
+    QTest::newRow("copy indexed for half a second") << "copy" << "all" << 500 << int(RunResult::Created) << "";
+    QTest::newRow("copy held by a sync client") << "copy" << "all" << 8000 << int(RunResult::WriteFailed)
+                                                << "another program has";
     QTest::newRow("log being recorded") << "log" << "readwrite" << 8000 << int(RunResult::Created) << "";
     QTest::newRow("log kept to itself") << "log" << "none" << 8000 << int(RunResult::InputUnopenable)
                                         << "in use by another program";

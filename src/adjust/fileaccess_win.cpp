@@ -40,11 +40,11 @@ namespace {
 
 // What Windows says of opening `path` with `access` while sharing all:
 // ERROR_SUCCESS when it can be had.
-DWORD tryOpen(const QString &path, DWORD access)
+DWORD tryOpen(const QString &path, DWORD access,
+              DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE)
 {
     const QString native = QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
-    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), access,
-                                      FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE handle = CreateFileW(reinterpret_cast<const wchar_t *>(native.utf16()), access, share, nullptr,
                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (handle == INVALID_HANDLE_VALUE)
         return GetLastError();
@@ -163,11 +163,15 @@ bool findCopyPlace(const QString &outputPath, const LogRights &log, CopyPlace *p
 
 QString waitUntilReplaceable(const QString &path)
 {
-    DWORD error = tryOpen(path, DELETE);
+    // Opened to itself: a file that anyone has open cannot be replaced,
+    // even by one who shares everything (a search indexer, a virus scanner,
+    // a sync client), and an open that shares nothing fails while any is.
+    const auto tryAlone = [&path] { return tryOpen(path, DELETE, 0); };
+    DWORD error = tryAlone();
     // A growing pause: most holds are over within a few tens of milliseconds.
     for (int pause = 10, waited = 0; heldByAnother(error) && waited < 2000; waited += pause, pause *= 2) {
         QThread::msleep(unsigned(pause));
-        error = tryOpen(path, DELETE);
+        error = tryAlone();
     }
     if (heldByAnother(error))
         return QStringLiteral("another program has %1 open and does not let it be replaced; close it "
