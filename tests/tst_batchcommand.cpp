@@ -125,6 +125,7 @@ private slots:
     void writesSameCopyAsWindow();
     void copiesAreNotAdjustedAgain();
     void helpAsThePlatformAsks();
+    void namesInEveryScript();
     void reportsReadingsLeftUncorrected_data();
     void reportsReadingsLeftUncorrected();
     void standardInputToStandardOutput_data();
@@ -207,6 +208,29 @@ void TestBatchCommand::helpAsThePlatformAsks()
     QCOMPARE(asked.exitCode, 1);
     QVERIFY2(asked.out.isEmpty() && asked.err.startsWith(QLatin1String("quarnel-adjust: /?: ")), qPrintable(asked.err));
 #endif
+}
+
+// Names in any script come out as they are through a pipe (UTF-8, on
+// Windows too, whose code page has no place for most of them).
+void TestBatchCommand::namesInEveryScript()
+{
+    const QDir dir(m_dir->path());
+    QStringList logs;
+    QByteArray expected;
+    for (const QString &folder : {QStringLiteral("\u65e5\u672c"), QStringLiteral("\u0141\u00f3d\u017a")}) {
+        QVERIFY(dir.mkdir(folder));
+        logs << dir.filePath(folder + QStringLiteral("/quarnel.txt"));
+        QVERIFY(QFile::copy(m_log, logs.last()));
+        expected += (QStringLiteral("Created file ")
+                     + QDir::toNativeSeparators(dir.filePath(folder + QStringLiteral("/quarnel_adjusted.txt"))))
+                        .toUtf8();
+        expected += "\n";
+    }
+    QProcess process;
+    process.start(QStringLiteral(QUARNEL_BATCH_COMMAND), logs);
+    QVERIFY(process.waitForFinished(30000));
+    QCOMPARE(process.exitCode(), 0);
+    QCOMPARE(process.readAllStandardOutput().replace("\r\n", "\n"), expected);
 }
 
 void TestBatchCommand::writesSameCopyAsWindow()

@@ -6,6 +6,7 @@
 #include "commandline.h"
 #include "jobcount.h"
 #include "report.h"
+#include "textout.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -44,7 +45,8 @@ struct Options
             "Writes a corrected copy of each Halcyra condition log (quarnel.txt) beside it,\n"
             "with \"_adjusted\" inserted before the extension and every temperature reading\n"
             "replaced by its corrected value. With FILE -, reads standard input and writes\n"
-            "the copy to standard output."));
+            "the copy to standard output. On Windows, reports show on a console as they\n"
+            "are and go to a file or a pipe in UTF-8."));
         parser.addOption(force);
         parser.addOption(skipHeader);
         parser.addOption(adjustCopies);
@@ -60,8 +62,8 @@ int printAndEnd(const QString &text)
 {
     // Printed here rather than by showHelp() and showVersion(), which on
     // Windows may put the text in a message box instead of the console.
-    std::fputs(qPrintable(text), stdout);
-    return closeStandardOutput() ? AllWritten : SomeFailed;
+    const bool written = writeText(stdout, text);
+    return closeStandardOutput() && written ? AllWritten : SomeFailed;
 }
 
 // The batch the parsed command line asks for, or the status of a usage

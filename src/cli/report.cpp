@@ -4,6 +4,7 @@
 #include "report.h"
 
 #include "quoting.h"
+#include "textout.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -50,10 +51,7 @@ void sayOfFile(const QString &file, const QString &what)
 
 bool printLine(std::FILE *stream, const QString &text)
 {
-    const QByteArray line = (text + QLatin1Char('\n')).toLocal8Bit();
-    errno = 0;
-    const bool written = std::fwrite(line.constData(), 1, std::size_t(line.size()), stream) == std::size_t(line.size())
-                         && std::fflush(stream) == 0;
+    const bool written = writeText(stream, text + QLatin1Char('\n'));
     if (!written && stream == stdout) {
         int expected = 0;
         reportError.compare_exchange_strong(expected, errno != 0 ? errno : EIO);
