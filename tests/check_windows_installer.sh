@@ -22,6 +22,11 @@ program_files="$WINEPREFIX/drive_c/Program Files/QuarnelAdjuster"
 shortcut="$WINEPREFIX/drive_c/ProgramData/Microsoft/Windows/Start Menu/Programs/QuarnelAdjuster.lnk"
 key='HKLM\Software\Microsoft\Windows\CurrentVersion\Uninstall\QuarnelAdjuster'
 
+environment='HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\Environment'
+machine_path() { wine_run reg query "$environment" /v Path 2>/dev/null | tr -d '\r' | sed -n 's/^ *Path *REG_[A-Z_]* *//p'; }
+path_before=$(machine_path)
+[ -n "$path_before" ] || fail "no machine PATH to start from"
+
 wine_run "$installer" /S
 wineserver -w
 for file in quarnelAdjuster.exe quarnel-adjust.exe README.txt LICENSE.txt THIRD-PARTY-NOTICES.txt \
@@ -31,6 +36,9 @@ done
 [ -f "$shortcut" ] || fail "no Start-menu shortcut"
 python3 -c 'import sys; sys.exit(0 if "--no-line-messages".encode("utf-16-le") in open(sys.argv[1], "rb").read() else 1)' \
     "$shortcut" || fail "the Start-menu shortcut does not turn the per-line messages off"
+path_after=$(machine_path)
+[ "$path_after" = "$path_before;C:\Program Files\QuarnelAdjuster" ] \
+    || fail "the machine's PATH is not the earlier one and the program's folder: $path_after"
 send_to() { find "$WINEPREFIX/drive_c/users" -path '*/SendTo/QuarnelAdjuster.lnk' 2>/dev/null; }
 [ -n "$(send_to)" ] || fail "no entry in Explorer's Send to menu"
 entry=$(wine_run reg query "$key" 2>/dev/null | tr -d '\r') || fail "no Add/Remove Programs entry"
@@ -56,5 +64,6 @@ done
 [ ! -e "$program_files" ] || fail "the uninstaller left: $(ls -A "$program_files")"
 [ ! -e "$shortcut" ] || fail "the uninstaller left the shortcut"
 [ -z "$(send_to)" ] || fail "the uninstaller left the Send to entry"
+[ "$(machine_path)" = "$path_before" ] || fail "the uninstaller left the PATH as: $(machine_path)"
 ! wine_run reg query "$key" >/dev/null 2>&1 || fail "the uninstaller left the Add/Remove Programs entry"
 echo "installed, started and uninstalled as expected"
