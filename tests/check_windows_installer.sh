@@ -52,6 +52,16 @@ out=$(wine_run "C:\\Program Files\\QuarnelAdjuster\\quarnel-adjust.exe" --versio
 wine_run "C:\\Program Files\\QuarnelAdjuster\\quarnelAdjuster.exe" 2>/dev/null & pid=$!
 window=$(wait_for_window QuarnelAdjuster)
 [ -n "$window" ] || fail "the installed quarnelAdjuster.exe showed no window"
+# Uninstalled while the window runs: nothing goes, and the status says so
+# (run in place, _?=, so that its own status is the one seen; through
+# cmd's start /wait, as Wine's launcher does not hand a window program's
+# status back).
+status=0
+wine_run cmd /c 'start /wait "" "C:\Program Files\QuarnelAdjuster\Uninstall.exe" /S "_?=C:\Program Files\QuarnelAdjuster"' \
+    > /dev/null 2>&1 || status=$?
+[ "$status" = 1 ] || fail "an uninstall while the window runs ended with status $status"
+[ -f "$program_files/quarnelAdjuster.exe" ] && [ -f "$shortcut" ] \
+    || fail "an uninstall while the window runs removed some of it"
 kill $pid; wineserver -k; wait $pid 2>/dev/null || true
 
 wine_run "C:\\Program Files\\QuarnelAdjuster\\Uninstall.exe" /S
