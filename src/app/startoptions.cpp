@@ -6,12 +6,10 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 
-const char kNoLineMessagesOption[] = "no-line-messages";
-
 QStringList applyStartOptions(const QStringList &arguments)
 {
     QCommandLineParser parser;
-    const QCommandLineOption noLineMessages(QLatin1String(kNoLineMessagesOption),
+    const QCommandLineOption noLineMessages(QStringLiteral("no-line-messages"),
                                             QStringLiteral("Send no debug message for each line written."));
     parser.addOption(noLineMessages);
     // An option the window does not know is no reason not to open it.
