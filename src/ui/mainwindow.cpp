@@ -126,8 +126,9 @@ void MainWindow::on_pushButton_clicked()
 
 void MainWindow::adjustLogs(const QStringList &inputPaths)
 {
-    if (m_run->isRunning())
+    if (m_run->isRunning() || inputPaths.isEmpty())
         return;
+    ui->label->setStatus(QString());
     startRun(inputPaths);
 }
 
@@ -153,12 +154,8 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 
 void MainWindow::dropEvent(QDropEvent *event)
 {
-    const QStringList files = droppedFiles(event->mimeData());
-    if (m_run->isRunning() || files.isEmpty())
-        return;
     event->acceptProposedAction();
-    ui->label->setStatus(QString());
-    startRun(files);
+    adjustLogs(droppedFiles(event->mimeData()));
 }
 
 void MainWindow::showProgress()
@@ -208,7 +205,7 @@ void MainWindow::finishOneLog(const quarnel::RunOutcome &outcome)
         ui->label->setStyleSheet(m_styleBeforeRun);
         return;
     }
-    const bool success = outcome.result == quarnel::RunResult::Created && outcome.uncorrectedReadings == 0;
+    const bool success = isCorrectedCopy(outcome);
     showOutcome(text, QDir::toNativeSeparators(outcome.outputPath), success ? kSuccessStyle : kFailureStyle);
     if (outcome.result == quarnel::RunResult::Created && !success)
         warnOfUncorrected(outcome);

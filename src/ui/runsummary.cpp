@@ -9,35 +9,37 @@ using quarnel::RunResult;
 
 namespace {
 
-QString counted(int count, const char *one, const char *many)
+QString counted(qint64 count, const char *one, const char *many)
 {
     return count == 1 ? QString::fromLatin1(one) : QString::fromLatin1(many).arg(count);
 }
 
-bool silent(const RunOutcome &outcome)
+bool keptReadings(const RunOutcome &outcome)
 {
-    return outcome.result == RunResult::OverwriteDeclined || outcome.result == RunResult::Cancelled;
+    return outcome.result == RunResult::Created && outcome.uncorrectedReadings > 0;
 }
 
 } // namespace
 
+bool isCorrectedCopy(const RunOutcome &outcome)
+{
+    return outcome.result == RunResult::Created && outcome.uncorrectedReadings == 0;
+}
+
 QString outcomeText(const RunOutcome &outcome)
 {
-    if (silent(outcome))
-        return QString();
-    if (outcome.result == RunResult::Created && outcome.uncorrectedReadings > 0) {
+    if (keptReadings(outcome)) {
         // Made but not wholly corrected: no success, and words that say so,
         // whatever the colours.
         return QStringLiteral("Created with %1: %2")
-            .arg(counted(int(qMin<qint64>(outcome.uncorrectedReadings, INT_MAX)), "1 uncorrected reading",
-                         "%1 uncorrected readings"),
+            .arg(counted(outcome.uncorrectedReadings, "1 uncorrected reading", "%1 uncorrected readings"),
                  QDir::toNativeSeparators(outcome.outputPath));
     }
     // A log that could not be opened says why where the system told more (a
     // folder given for a log, say).
     if (outcome.result == RunResult::InputUnopenable && !outcome.reason.isEmpty())
         return QStringLiteral("Cannot open file (%1)").arg(outcome.reason);
-    return quarnel::statusText(outcome);
+    return quarnel::statusText(outcome); // empty for a declined overwrite, a stopped run
 }
 
 RunSummary summarize(const QStringList &logs, const std::vector<RunOutcome> &outcomes)
@@ -56,9 +58,9 @@ RunSummary summarize(const QStringList &logs, const std::vector<RunOutcome> &out
             ++created;
         else
             ++failed;
-        if (outcome.result == RunResult::Created && outcome.uncorrectedReadings > 0)
+        if (keptReadings(outcome))
             ++uncorrected;
-        if (outcome.result != RunResult::Created || outcome.uncorrectedReadings > 0)
+        if (!isCorrectedCopy(outcome))
             summary.problems << QDir::toNativeSeparators(logs.value(int(i))) + QStringLiteral(": ")
                                     + outcomeText(outcome);
     }

@@ -15,6 +15,10 @@
 // stopped).
 QString outcomeText(const quarnel::RunOutcome &outcome);
 
+// Whether the copy was written with every reading corrected: the window's
+// one success, in green.
+bool isCorrectedCopy(const quarnel::RunOutcome &outcome);
+
 // How a run over several logs went, for the status line and the list of
 // the logs that need a look.
 struct RunSummary
