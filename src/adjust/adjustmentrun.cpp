@@ -413,41 +413,42 @@ namespace {
 
 const QLatin1String kCopyMark("_adjusted");
 
-// Where a copy's name takes "_adjusted": before the last four characters of
-// the log's name (its ".txt"), or at the name's start for a shorter one;
-// `nameStart`, where the name begins.
-int markPlace(const QString &path, int *nameStart)
+// Where the name begins in `path`.
+int nameStartOf(const QString &path)
 {
     using Index = decltype(path.size()); // int in Qt 5, qsizetype in Qt 6
     Index start = path.lastIndexOf(QLatin1Char('/')) + 1;
 #ifdef Q_OS_WIN
     start = std::max<Index>({start, path.lastIndexOf(QLatin1Char('\\')) + 1, path.lastIndexOf(QLatin1Char(':')) + 1});
 #endif
-    *nameStart = int(start);
-    return int(std::max<Index>(path.size() - 4, start));
+    return int(start);
+}
+
+// Where a copy's name takes "_adjusted" in a log's name of `nameSize`
+// characters that begins at `nameStart`: before its last four characters
+// (its ".txt"), or at the start of a shorter name.
+int markPlace(int nameStart, int nameSize)
+{
+    return nameStart + std::max(nameSize - 4, 0);
 }
 
 } // namespace
 
 QString adjustedPath(const QString &inputPath)
 {
-    int nameStart = 0;
-    return QString(inputPath).insert(markPlace(inputPath, &nameStart), kCopyMark);
+    const int nameStart = nameStartOf(inputPath);
+    return QString(inputPath).insert(markPlace(nameStart, int(inputPath.size()) - nameStart), kCopyMark);
 }
 
 bool looksLikeAdjustedCopy(const QString &path)
 {
     // Where adjustedPath() would have put the mark into the name of the
-    // log this one is the copy of: before its last four characters, or at
-    // the start of a shorter name.
-    int nameStart = 0;
-    markPlace(path, &nameStart);
-    const int nameSize = int(path.size()) - nameStart;
-    const int logNameSize = nameSize - kCopyMark.size();
-    if (logNameSize < 0)
-        return false;
-    const int at = nameStart + (logNameSize >= 4 ? logNameSize - 4 : 0);
-    return path.mid(at, kCopyMark.size()).compare(kCopyMark, Qt::CaseInsensitive) == 0;
+    // log this one is the copy of.
+    const int nameStart = nameStartOf(path);
+    const int logNameSize = int(path.size()) - nameStart - kCopyMark.size();
+    return logNameSize >= 0
+           && path.mid(markPlace(nameStart, logNameSize), kCopyMark.size()).compare(kCopyMark, Qt::CaseInsensitive)
+                  == 0;
 }
 
 namespace {
